@@ -1,0 +1,26 @@
+// Reader of 3D Studio ASCII (.asc) model files into unObjet.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace toupie {
+
+enum class Lecture {
+    ok,         // unObjet holds the file
+    ouverture,  // the file could not be opened; errno tells why
+    refus,      // the file breaks a limit of the reader; the message tells which
+};
+
+// Reads the model file `nom` into unObjet. On failure returns the reason and
+// writes a French message (NUL-terminated, at most `taille` bytes) into `message`.
+Lecture lireASC(const char* nom, char* message, std::size_t taille);
+
+// The same from an open stream; `nom` only names the file in messages.
+Lecture lireASC(std::FILE* fichier, const char* nom, char* message, std::size_t taille);
+
+// Reads `nom` into unObjet; on any failure reports it on stderr and ends the
+// program with status -2.
+void loadASC(const char* nom);
+
+} // namespace toupie

@@ -1,0 +1,7 @@
+#include "model/objet.h"
+
+namespace toupie {
+
+_objet unObjet{};
+
+} // namespace toupie
