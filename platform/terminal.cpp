@@ -1,13 +1,266 @@
-// Placeholder until the console is written.
+// The console: the terminal's settings and screens, the keyboard read on
+// descriptor 0 past stdin's buffer, and the terminal given back on every way
+// out of the program (normal end, error exit, signals, Ctrl-Z).
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/interne.h"
 #include "platform/vga.h"
 
 namespace toupie {
+
+namespace {
+
+constexpr char SEQ_TEXTE[] = "\x1b[0m\x1b[H\x1b[2J";        // own colours, home, clear
+constexpr char SEQ_GRAPHIQUE[] = "\x1b[?1049h\x1b[?25l";    // alternate screen, no cursor
+constexpr char SEQ_PRINCIPAL[] = "\x1b[0m\x1b[?25h\x1b[?1049l"; // colours, cursor, main screen
+
+// The signals after which the program ends: the terminal is given back first.
+constexpr int SIGNAUX_FIN[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                               SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Those that may arrive at any moment (the others come from a fault of our own).
+constexpr int SIGNAUX_ASYNC[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+
+bool pret = false;       // the state below is set up
+bool entree_tty = false; // descriptor 0 is a terminal; `origine` holds its settings
+bool sortie_tty = false; // descriptor 1 is a terminal: escape sequences go there
+termios origine{};       // the settings found at start, given back on every way out
+termios brut{};          // non-canonical, no echo, ISIG kept so Ctrl-C still works
+
+// Read by the signal handlers.
+volatile std::sig_atomic_t mode_brut = 0;       // `brut` is in force
+volatile std::sig_atomic_t ecran_graphique = 0; // alternate screen with the cursor hidden
+volatile std::sig_atomic_t suspendu = 0;        // stopped by Ctrl-Z, terminal given back
+std::atomic<bool> reprise{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void ecrit_tout(const char* s, std::size_t n) { // async-signal-safe
+    while (n > 0) {
+        const ssize_t k = write(STDOUT_FILENO, s, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return; // the terminal is gone: nothing more to do
+        s += k;
+        n -= static_cast<std::size_t>(k);
+    }
+}
+
+template <std::size_t N> void ecrit_sequence(const char (&seq)[N]) { ecrit_tout(seq, N - 1); }
+
+void regle(const termios& t) {
+    while (tcsetattr(STDIN_FILENO, TCSANOW, &t) < 0 && errno == EINTR) {
+    }
+}
+
+// Colours, cursor, main screen, then the saved settings. Async-signal-safe.
+// SIGTTOU is held so that giving the terminal back never stops the program,
+// even from the background.
+void rend_terminal() {
+    const int e = errno;
+    sigset_t ttou, avant;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &avant);
+    if (ecran_graphique && sortie_tty) ecrit_sequence(SEQ_PRINCIPAL);
+    if (mode_brut && entree_tty) regle(origine);
+    pthread_sigmask(SIG_SETMASK, &avant, nullptr);
+    errno = e;
+}
+
+// After a stop: the settings and the screen the program had. Async-signal-safe.
+// Here SIGTTOU is not held: resumed in the background, the program waits for
+// the foreground instead of taking the terminal from the shell.
+void reprend() {
+    if (mode_brut && entree_tty) regle(brut);
+    if (suspendu && ecran_graphique && sortie_tty) ecrit_sequence(SEQ_GRAPHIQUE);
+    suspendu = 0;
+    reprise = true;
+}
+
+void defaut_et_releve(int sig) {
+    struct sigaction sa{};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, sig);
+    pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
+    raise(sig);
+}
+
+void au_signal_fin(int sig) {
+    rend_terminal();
+    // The default action gives the conventional exit status. After a fault,
+    // returning runs the faulting instruction again, now with that action.
+    defaut_et_releve(sig);
+}
+
+struct sigaction action_arret{};
+
+void a_l_arret(int) { // Ctrl-Z
+    const int e = errno;
+    if (!suspendu) {
+        rend_terminal();
+        suspendu = 1;
+    }
+    defaut_et_releve(SIGTSTP); // stops here; a process group without a shell is not stopped
+    sigaction(SIGTSTP, &action_arret, nullptr);
+    reprend();
+    errno = e;
+}
+
+void a_la_reprise(int) { // SIGCONT, also after a stop that was not ours
+    const int e = errno;
+    reprend();
+    errno = e;
+}
+
+// Signals that would see the state half changed wait while it changes.
+struct Retenue {
+    sigset_t avant;
+    Retenue() {
+        sigset_t s;
+        sigemptyset(&s);
+        for (const int sig : SIGNAUX_ASYNC) sigaddset(&s, sig);
+        pthread_sigmask(SIG_BLOCK, &s, &avant);
+    }
+    ~Retenue() { pthread_sigmask(SIG_SETMASK, &avant, nullptr); }
+    Retenue(const Retenue&) = delete;
+    Retenue& operator=(const Retenue&) = delete;
+};
+
+void a_la_sortie() {
+    std::fflush(stdout);
+    Retenue r;
+    rend_terminal();
+    mode_brut = 0;
+    ecran_graphique = 0;
+}
+
+void installe(int sig, void (*gestion)(int), int drapeaux, struct sigaction* garde = nullptr) {
+    struct sigaction avant{};
+    if (sigaction(sig, nullptr, &avant) == 0 && avant.sa_handler == SIG_IGN) {
+        return; // ignored by whoever started us (nohup, a shell without job control)
+    }
+    struct sigaction sa{};
+    sa.sa_handler = gestion;
+    sigemptyset(&sa.sa_mask);
+    for (const int s : SIGNAUX_ASYNC) sigaddset(&sa.sa_mask, s);
+    sa.sa_flags = drapeaux;
+    if (garde) *garde = sa;
+    sigaction(sig, &sa, nullptr);
+}
+
+// At the first call that touches the terminal: save its settings, then make
+// sure that every way out gives them back.
+void prepare() {
+    if (pret) return;
+    pret = true;
+    sortie_tty = isatty(STDOUT_FILENO) == 1;
+    if (tcgetattr(STDIN_FILENO, &origine) == 0) {
+        entree_tty = true;
+        brut = origine;
+        brut.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        brut.c_cc[VMIN] = 1;
+        brut.c_cc[VTIME] = 0;
+    }
+    std::atexit(a_la_sortie);
+    for (const int sig : SIGNAUX_FIN) installe(sig, au_signal_fin, 0);
+    installe(SIGTSTP, a_l_arret, SA_RESTART, &action_arret);
+    installe(SIGCONT, a_la_reprise, SA_RESTART);
+}
+
+void passe_en_brut() {
+    if (!entree_tty || mode_brut) return;
+    Retenue r;
+    mode_brut = 1;
+    regle(brut);
+}
+
+} // namespace
+
 namespace plateforme {
-void console_mode_texte() {}
-void console_ecran_graphique(bool) {}
-bool console_touche_en_attente() { return false; }
+
+void console_mode_texte() {
+    prepare();
+    std::fflush(stdout);
+    Retenue r;
+    if (sortie_tty) {
+        if (ecran_graphique) ecrit_sequence(SEQ_PRINCIPAL);
+        ecrit_sequence(SEQ_TEXTE);
+    }
+    ecran_graphique = 0;
+    if (entree_tty && mode_brut) regle(origine);
+    mode_brut = 0;
+}
+
+void console_ecran_graphique(bool oui) {
+    prepare();
+    std::fflush(stdout);
+    Retenue r;
+    if (oui == (ecran_graphique != 0)) return;
+    if (sortie_tty) {
+        if (oui) ecrit_sequence(SEQ_GRAPHIQUE);
+        else ecrit_sequence(SEQ_PRINCIPAL);
+    }
+    ecran_graphique = oui ? 1 : 0;
+}
+
+bool console_touche_en_attente() {
+    prepare();
+    passe_en_brut(); // a single key, without Enter, must be seen
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int n;
+    do {
+        n = poll(&p, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    // A byte, the end of the input, a hang-up or no input at all: the wait is over.
+    return n != 0;
+}
+
+bool console_reprise() { return reprise.exchange(false); }
+
 } // namespace plateforme
-std::int16_t kbhit() { return 0; }
-std::int16_t getch() { return 0; }
+
+std::int16_t kbhit() {
+    return (plateforme::affichage_touche() || plateforme::console_touche_en_attente()) ? 1 : 0;
+}
+
+std::int16_t getch() {
+    prepare();
+    if (entree_tty) {
+        Retenue r;
+        mode_brut = 1;
+        regle(brut);
+    }
+    unsigned char c = 0;
+    ssize_t n;
+    for (;;) {
+        n = read(STDIN_FILENO, &c, 1);
+        if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+        if (errno != EINTR) { // descriptor left non-blocking by whoever started us
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            poll(&p, 1, -1);
+        }
+    }
+    // Back to the exact saved settings, without discarding what waits: the
+    // rest of a key that sends several bytes stays for the next reader.
+    if (entree_tty) {
+        Retenue r;
+        regle(origine);
+        mode_brut = 0;
+    }
+    return n == 1 ? c : 0; // at the end of the input, at once
+}
+
 } // namespace toupie
