@@ -1,1 +1,23 @@
 #include "app/image.h"
+
+#include "geometry/matrice.h"
+#include "geometry/transforme.h"
+#include "render/dessin.h"
+#include "render/tampon.h"
+
+namespace toupie {
+
+void compose_image(std::int16_t angle) {
+    efface_virtuel();
+    // Scaled first, then turned by the same angle about the three axes, then
+    // moved 100 units away from the viewer.
+    ident_matrice(matrice);
+    echelle(matrice, 1, 1, 1);
+    rotation(matrice, angle, angle, angle);
+    translation(matrice, 0, 0, -100);
+    transformation(matrice);
+    calcnormal();
+    dessine_objet();
+}
+
+} // namespace toupie
