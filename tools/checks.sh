@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The checks that come after the test suites (./dev.sh test runs this last):
+#   1. the fuzzing harnesses of fuzz/, built with clang, ASan and UBSan: every
+#      seed and regression file replayed by the plain replay programs, then
+#      each fuzzer for a bounded time (both at once);
+#   2. clang-tidy over the program's own sources, with the checks of .clang-tidy.
+# Any finding fails the run. Findings are written under build/fuzz/findings/,
+# never into the repository.
+#   FUZZ_SECONDS   length of each fuzzing run (default 60)
+#   CHECKS_SKIP    "fuzz" or "tidy" to leave one part out
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+seconds=${FUZZ_SECONDS:-60}
+skip=${CHECKS_SKIP:-}
+jobs=$(nproc 2>/dev/null || echo 4)
+failures=()
+summary=()
+work=
+
+say() { printf 'checks: %s\n' "$*" >&2; }
+
+run_fuzz() {
+    say "building the fuzzing harnesses (preset fuzz)"
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz --target fuzz_lecteur fuzz_image rejoue_lecteur rejoue_image
+
+    local bin=build/fuzz/fuzz findings=build/fuzz/findings
+    mkdir -p "$findings"
+    rm -f "$findings"/*
+
+    # Seeds: ours, the six models and the files of other programs, read in place.
+    local seeds=(fuzz/regressions fuzz/corpus/lecteur fuzz/corpus/image)
+    local d
+    for d in models ../shared/asc-corpus; do
+        [ -d "$d" ] && seeds+=("$d")
+    done
+
+    # Full-size replay first: the fuzzers cut long seeds to -max_len.
+    local h
+    for h in lecteur image; do
+        if "$bin/rejoue_$h" "${seeds[@]}" >"$findings/rejoue_$h.log" 2>&1; then
+            summary+=("replay $h: $(grep -c '^rejoue: .* octets)$' "$findings/rejoue_$h.log") files")
+        else
+            tail -n 40 "$findings/rejoue_$h.log" >&2
+            failures+=("replay $h (log: $findings/rejoue_$h.log)")
+        fi
+    done
+
+    # The fuzzers, both at once, each adding new inputs to a scratch corpus.
+    work=$(mktemp -d "$root/build/fuzz/corpus.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    local -A pids
+    for h in lecteur image; do
+        mkdir -p "$work/$h"
+        say "fuzzing $h for ${seconds}s"
+        "$bin/fuzz_$h" "$work/$h" "${seeds[@]}" \
+            -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+            -dict=fuzz/asc.dict -print_final_stats=1 \
+            -artifact_prefix="$root/$findings/$h-" >"$findings/fuzz_$h.log" 2>&1 &
+        pids[$h]=$!
+    done
+    for h in lecteur image; do
+        if wait "${pids[$h]}"; then
+            local runs
+            runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$findings/fuzz_$h.log")
+            summary+=("fuzz $h: ${runs:-?} runs, no finding")
+        else
+            tail -n 60 "$findings/fuzz_$h.log" >&2
+            say "finding of fuzz_$h: $(ls "$findings"/"$h"-* 2>/dev/null | tr '\n' ' ')"
+            say "reproduce with build/fuzz/fuzz/rejoue_$h FILE; keep it as fuzz/regressions/NAME"
+            failures+=("fuzz $h (log: $findings/fuzz_$h.log)")
+        fi
+    done
+}
+
+run_tidy() {
+    # The debug build's compile commands (dev.sh test has configured it).
+    if [ ! -f build/debug/compile_commands.json ]; then
+        cmake --preset debug >/dev/null
+    fi
+    local dirs='(model|geometry|render|platform|app|tools)'
+    say "clang-tidy on $dirs/*.cpp"
+    # run-clang-tidy forces colours; the log is kept plain (pipefail keeps its status).
+    local status=0
+    run-clang-tidy-14 -p build/debug -quiet -j "$jobs" \
+        -header-filter="^$root/(model|geometry|render|platform|app|tools|fuzz)/" \
+        "^$root/$dirs/[^/]*\.cpp\$" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >build/clang-tidy.log ||
+        status=$?
+    if [ "$status" -eq 0 ]; then
+        summary+=("clang-tidy: clean")
+    else
+        grep -E 'error:|warning:' build/clang-tidy.log | grep -v '^Suppressed' | sort -u >&2 || true
+        failures+=("clang-tidy (log: build/clang-tidy.log)")
+    fi
+}
+
+[ "$skip" = fuzz ] || run_fuzz
+[ "$skip" = tidy ] || run_tidy
+
+for s in "${summary[@]}"; do say "$s"; done
+if [ ${#failures[@]} -gt 0 ]; then
+    say "FAILED: ${failures[*]}"
+    exit 1
+fi
+say "all checks passed"
