@@ -37,8 +37,8 @@ void scan(float x1, float y1, float x2, float y2) {
         swap(x1, x2);
     }
     // The rows to fill, cut to the picture.
-    if (miny > y1) miny = y1 < 0.0F ? std::int16_t{0} : static_cast<std::int16_t>(y1);
-    if (maxy < y2) maxy = y2 > HAUTEUR ? HAUTEUR : static_cast<std::int16_t>(y2);
+    if (static_cast<float>(miny) > y1) miny = y1 < 0.0F ? std::int16_t{0} : static_cast<std::int16_t>(y1);
+    if (static_cast<float>(maxy) < y2) maxy = y2 > static_cast<float>(HAUTEUR) ? HAUTEUR : static_cast<std::int16_t>(y2);
 
     const double Xinc = (static_cast<double>(x2) - static_cast<double>(x1)) /
                         (static_cast<double>(y2) - static_cast<double>(y1));
