@@ -1,1 +1,378 @@
 #include "model/asc.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+
+#include "model/objet.h"
+
+namespace toupie {
+
+namespace {
+
+constexpr int LONGUEUR_MORCEAU = 99; // characters of one line piece, at most
+constexpr int TAILLE_TEMP = 50;      // a face value text, NUL included
+
+// The reading state of one file, as text mode sees it.
+struct Flux {
+    std::FILE* fichier;
+    bool fini;          // end of file, Ctrl-Z or read error met
+    bool erreur;        // the last read failed
+    int cause;          // errno of that failure
+    std::int64_t ligne; // line of the next piece, from 1
+};
+
+// One line piece: up to 99 characters (carriage returns dropped), the line
+// feed included when it fits, then a NUL.
+struct Morceau {
+    char texte[LONGUEUR_MORCEAU + 1];
+    int longueur;
+    std::int64_t ligne;
+};
+
+// Reads the next piece; false at the end of the file or on a read error.
+bool lire_morceau(Flux& flux, Morceau& m) {
+    m.longueur = 0;
+    m.ligne = flux.ligne;
+    while (!flux.fini && m.longueur < LONGUEUR_MORCEAU) {
+        const int c = std::getc(flux.fichier);
+        if (c == EOF) {
+            flux.fini = true;
+            flux.erreur = std::ferror(flux.fichier) != 0;
+            flux.cause = errno;
+            break;
+        }
+        if (c == '\r') {
+            continue; // text mode drops it wherever it stands
+        }
+        if (c == 0x1A) {
+            flux.fini = true; // Ctrl-Z ends the file
+            break;
+        }
+        m.texte[m.longueur++] = static_cast<char>(c);
+        if (c == '\n') {
+            ++flux.ligne;
+            break;
+        }
+    }
+    m.texte[m.longueur] = '\0';
+    if (flux.erreur) {
+        return false; // like fgets: a piece cut by an error does not count
+    }
+    return m.longueur > 0;
+}
+
+bool commence(const Morceau& m, const char* prefixe) {
+    const std::size_t n = std::strlen(prefixe);
+    return static_cast<std::size_t>(m.longueur) >= n && std::memcmp(m.texte, prefixe, n) == 0;
+}
+
+// Position of the first `marque` at or after `depuis` in the piece, or -1:
+// the search never runs past the piece.
+int cherche(const Morceau& m, int depuis, char marque) {
+    for (int i = depuis; i < m.longueur; ++i) {
+        if (m.texte[i] == marque) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// A value begins two characters after its mark, but never past the piece's NUL.
+int debut_valeur(const Morceau& m, int marque) { return marque + 2 < m.longueur ? marque + 2 : m.longueur; }
+
+bool blanc_c(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool chiffre(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a validated decimal text (sign, digits, point, exponent) that is
+// out of range overflows rather than underflows: from the power of ten of its
+// first non-zero digit.
+bool trop_grand(const char* p, const char* fin) {
+    if (*p == '+' || *p == '-') {
+        ++p;
+    }
+    long long entiers = 0, premier = -1, rang_chiffre = 0;
+    bool point = false;
+    for (; p < fin && (chiffre(*p) || *p == '.'); ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        entiers += point ? 0 : 1;
+        if (premier < 0 && *p != '0') {
+            premier = rang_chiffre;
+        }
+        ++rang_chiffre;
+    }
+    if (premier < 0) {
+        return false; // zero
+    }
+    long long exposant = 0;
+    bool negatif = false;
+    if (p < fin) { // 'e' or 'E', then an optional sign and digits
+        ++p;
+        if (*p == '+' || *p == '-') {
+            negatif = *p == '-';
+            ++p;
+        }
+        for (; p < fin; ++p) {
+            exposant = exposant < 1000000 ? exposant * 10 + (*p - '0') : exposant;
+        }
+    }
+    return entiers - 1 - premier + (negatif ? -exposant : exposant) > 0;
+}
+
+// A number in the notation that "%f" reads, from `i` up to the end of the
+// piece: sign, digits with an optional point, optional exponent. Nothing else
+// (no "nan", "inf" or hexadecimal); independent of the locale. False when the
+// text is not such a number.
+bool lire_reel(const Morceau& m, int i, float& valeur) {
+    const char* s = m.texte;
+    const int n = m.longueur;
+    while (i < n && blanc_c(s[i])) {
+        ++i;
+    }
+    const int debut = i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+        ++i;
+    }
+    int chiffres = 0;
+    for (; i < n && chiffre(s[i]); ++i) {
+        ++chiffres;
+    }
+    if (i < n && s[i] == '.') {
+        for (++i; i < n && chiffre(s[i]); ++i) {
+            ++chiffres;
+        }
+    }
+    if (chiffres == 0) {
+        return false;
+    }
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        int k = i + 1;
+        if (k < n && (s[k] == '+' || s[k] == '-')) {
+            ++k;
+        }
+        if (k < n && chiffre(s[k])) {
+            while (k < n && chiffre(s[k])) {
+                ++k;
+            }
+            i = k; // an exponent without digits is not part of the number
+        }
+    }
+    const char* texte = s + debut + (s[debut] == '+' ? 1 : 0); // from_chars takes no '+'
+    const bool moins = s[debut] == '-';
+    const auto r = std::from_chars(texte, s + i, valeur, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // As "%f": an overflow gives an infinity, an underflow a zero.
+        double d = 0;
+        const auto rd = std::from_chars(texte, s + i, d, std::chars_format::general);
+        if (rd.ec == std::errc{} && std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) {
+            valeur = static_cast<float>(d);
+        } else {
+            const bool grand = rd.ec == std::errc{} || trop_grand(s + debut, s + i);
+            const float v = grand ? std::numeric_limits<float>::infinity() : 0.0f;
+            valeur = moins ? -v : v;
+        }
+    }
+    return true;
+}
+
+// atoi without its undefined overflow: the value saturates to the 32-bit range.
+std::int32_t lire_entier(const char* s) {
+    while (blanc_c(*s)) {
+        ++s;
+    }
+    const bool moins = *s == '-';
+    if (*s == '+' || *s == '-') {
+        ++s;
+    }
+    std::int64_t v = 0;
+    for (; chiffre(*s); ++s) {
+        if (v <= std::int64_t{1} << 31) {
+            v = v * 10 + (*s - '0');
+        }
+    }
+    v = moins ? -v : v;
+    if (v > std::numeric_limits<std::int32_t>::max()) {
+        v = std::numeric_limits<std::int32_t>::max();
+    }
+    if (v < std::numeric_limits<std::int32_t>::min()) {
+        v = std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+// Everything the reader keeps during one file.
+struct Lecteur {
+    const char* nom;
+    char* message;
+    std::size_t taille;
+    float x, y, z;
+    std::int16_t Nb_points, Nb_faces, decalage;
+    std::int64_t lignes[MAX_POLYGONES]; // line of each face, for the final check
+};
+
+Lecture refuse(Lecteur& l, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+Lecture refuse(Lecteur& l, const char* format, ...) {
+    if (l.message != nullptr && l.taille > 0) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(l.message, l.taille, format, args);
+        va_end(args);
+    }
+    return Lecture::refus;
+}
+
+Lecture sommet(Lecteur& l, const Morceau& m) {
+    if (l.Nb_points >= MAX_SOMMETS) {
+        return refuse(l, "%s ligne %lld : trop de sommets (plus de %d)", l.nom, static_cast<long long>(m.ligne),
+                      MAX_SOMMETS);
+    }
+    float* coord[3] = {&l.x, &l.y, &l.z};
+    const char marques[3] = {'X', 'Y', 'Z'};
+    int i = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int p = cherche(m, i, marques[k]);
+        if (p < 0) {
+            return refuse(l, "%s ligne %lld : marque %c absente", l.nom, static_cast<long long>(m.ligne), marques[k]);
+        }
+        i = debut_valeur(m, p);
+        lire_reel(m, i, *coord[k]); // not a number: the coordinate of the previous line stays
+    }
+    unObjet.sommet[l.Nb_points].local = _3D{l.x, l.y, l.z};
+    ++l.Nb_points;
+    return Lecture::ok;
+}
+
+Lecture face(Lecteur& l, const Morceau& m) {
+    if (l.Nb_faces >= MAX_POLYGONES) {
+        return refuse(l, "%s ligne %lld : trop de faces (plus de %d)", l.nom, static_cast<long long>(m.ligne),
+                      MAX_POLYGONES);
+    }
+    std::int16_t valeurs[3];
+    const char marques[3] = {'A', 'B', 'C'};
+    int i = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int p = cherche(m, i, marques[k]);
+        if (p < 0) {
+            return refuse(l, "%s ligne %lld : marque %c absente", l.nom, static_cast<long long>(m.ligne), marques[k]);
+        }
+        i = debut_valeur(m, p);
+        int j = cherche(m, i, ' ');
+        if (j < 0) {
+            j = m.longueur; // the last value of a line ends with the line
+        }
+        char temp[TAILLE_TEMP];
+        const int n = j - i < TAILLE_TEMP - 1 ? j - i : TAILLE_TEMP - 1;
+        std::memcpy(temp, m.texte + i, static_cast<std::size_t>(n));
+        temp[n] = '\0';
+        const auto v = static_cast<std::int16_t>(lire_entier(temp)); // the low 16 bits
+        valeurs[k] = static_cast<std::int16_t>(v + l.decalage);
+    }
+    _tri& t = unObjet.poly[l.Nb_faces];
+    t.a = valeurs[0];
+    t.b = valeurs[1];
+    t.c = valeurs[2];
+    l.lignes[l.Nb_faces] = m.ligne;
+    ++l.Nb_faces;
+    return Lecture::ok;
+}
+
+// The whole reading; the counts are left in the reader for the caller to store.
+Lecture lire(std::FILE* fichier, Lecteur& l) {
+    Flux flux{fichier, false, false, 0, 1};
+    Morceau m;
+    while (lire_morceau(flux, m)) {
+        Lecture r = Lecture::ok;
+        if (commence(m, "Vertex")) {
+            if (!commence(m, "Vertex list")) {
+                r = sommet(l, m);
+            }
+        } else if (commence(m, "Face")) {
+            if (!commence(m, "Face list")) {
+                r = face(l, m);
+            }
+        } else if (commence(m, "Named object")) {
+            l.decalage = l.Nb_points;
+        }
+        if (r != Lecture::ok) {
+            return r;
+        }
+    }
+    if (flux.erreur) {
+        return refuse(l, "%s : erreur de lecture (%s)", l.nom, std::strerror(flux.cause));
+    }
+    for (int f = 0; f < l.Nb_faces; ++f) {
+        const _tri& t = unObjet.poly[f];
+        for (const std::int16_t v : {t.a, t.b, t.c}) {
+            if (v < 0 || v >= l.Nb_points) {
+                return refuse(l, "%s ligne %lld : indice de face %d hors des %d sommets", l.nom,
+                              static_cast<long long>(l.lignes[f]), v, l.Nb_points);
+            }
+        }
+    }
+    return Lecture::ok;
+}
+
+Lecteur nouveau_lecteur(const char* nom, char* message, std::size_t taille) {
+    if (message != nullptr && taille > 0) {
+        message[0] = '\0';
+    }
+    return Lecteur{nom, message, taille, 0, 0, 0, 0, 0, 0, {}};
+}
+
+void range(const Lecteur& l, Lecture r) {
+    const bool ok = r == Lecture::ok;
+    unObjet.nbpolygone = ok ? l.Nb_faces : 0; // a refused file leaves the object empty
+    unObjet.nbsommet = ok ? l.Nb_points : 0;
+}
+
+} // namespace
+
+Lecture lireASC(std::FILE* fichier, const char* nom, char* message, std::size_t taille) {
+    Lecteur l = nouveau_lecteur(nom, message, taille);
+    const Lecture r = lire(fichier, l);
+    range(l, r);
+    return r;
+}
+
+Lecture lireASC(const char* nom, char* message, std::size_t taille) {
+    Lecteur l = nouveau_lecteur(nom, message, taille);
+    std::FILE* fichier = std::fopen(nom, "r");
+    if (fichier == nullptr) {
+        const int erreur = errno; // kept for perror
+        range(l, Lecture::ouverture);
+        refuse(l, "%s : impossible d'ouvrir le fichier en lecture (%s)", nom, std::strerror(erreur));
+        errno = erreur;
+        return Lecture::ouverture;
+    }
+    const Lecture r = lire(fichier, l);
+    std::fclose(fichier);
+    range(l, r);
+    return r;
+}
+
+void loadASC(const char* nom) {
+    char message[4352];
+    switch (lireASC(nom, message, sizeof message)) {
+    case Lecture::ok:
+        return;
+    case Lecture::ouverture:
+        std::perror("Impossible d'ouvrir le fichier en lecture");
+        break;
+    case Lecture::refus:
+        std::fprintf(stderr, "%s\n", message);
+        break;
+    }
+    std::exit(-2);
+}
+
+} // namespace toupie

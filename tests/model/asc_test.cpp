@@ -1,0 +1,269 @@
+// The .asc reader: line pieces, classification, marks and values, the
+// refusals that protect unObjet, and loadASC's exits.
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/asc.h"
+#include "model/objet.h"
+#include "tests/support/terminal.h"
+
+namespace toupie {
+namespace {
+
+using Indices = std::array<std::int16_t, 3>;
+
+// Reads `contenu` as the file "essai.asc" through a real stream.
+Lecture lit(const std::string& contenu, std::string* message = nullptr) {
+    std::FILE* f = std::tmpfile();
+    EXPECT_NE(f, nullptr);
+    EXPECT_EQ(std::fwrite(contenu.data(), 1, contenu.size(), f), contenu.size());
+    std::rewind(f);
+    char texte[512];
+    const Lecture r = lireASC(f, "essai.asc", texte, sizeof texte);
+    std::fclose(f);
+    if (message != nullptr) {
+        *message = texte;
+    }
+    return r;
+}
+
+std::string sommets(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        s += "Vertex " + std::to_string(i) + ":  X: " + std::to_string(i) + "     Y: 0     Z: 0\n";
+    }
+    return s;
+}
+
+std::string faces(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        s += "Face " + std::to_string(i) + ":    A:0 B:1 C:2 AB:1 BC:1 CA:1\n";
+    }
+    return s;
+}
+
+const std::string TROIS = "Vertex X:0 Y:0 Z:0\nVertex X:1 Y:0 Z:0\nVertex X:0 Y:1 Z:0\n";
+
+class Lecteur : public ::testing::Test {
+  protected:
+    void SetUp() override { unObjet = _objet{}; }
+};
+
+struct Cas {
+    const char* nom;
+    std::string contenu;
+    std::vector<_3D> sommets; // all of them, in order
+    std::vector<Indices> faces;
+};
+
+const float INF = std::numeric_limits<float>::infinity();
+
+const std::vector<Cas> CAS = {
+    {"fichier vide", "", {}, {}},
+    {"une face en dernier ligne avec saut", TROIS + "Face A:0 B:1 C:2 \n", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}},
+    {"une face en dernier ligne sans saut, C en fin de fichier", TROIS + "Face A:0 B:1 C:2",
+     {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}},
+    {"C en fin de ligne", TROIS + "Face A:2 B:1 C:0\nFace A:1 B:2 C:0\r\n", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+     {{2, 1, 0}, {1, 2, 0}}},
+    {"objets: faces avant le premier en-tete telles quelles, puis decalees",
+     TROIS + "Face A:2 B:0 C:1 \nNamed object: \"b\"\n" + TROIS + "Face A:0 B:1 C:2 \n",
+     {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+     {{2, 0, 1}, {3, 4, 5}}},
+    {"une face avant ses sommets", "Face A:0 B:1 C:2 \n" + TROIS, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}},
+    {"classement par les premiers caracteres, casse comprise",
+     "vertex X:9 Y:9 Z:9\n Vertex X:9 Y:9 Z:9\nVertex list X:9 Y:9 Z:9\nVERTEX X:9 Y:9 Z:9\nVertices\n"
+     "Face list A:9 B:9 C:9\nface A:9 B:9 C:9\n Face A:9 B:9 C:9\nTri-mesh, Vertices: 3     Faces: 1\n"
+     "Named objec\nVertex X:1 Y:2 Z:3\nSmoothing:  1\nMaterial:\"A B C\"\n",
+     {{1, 2, 3}}, {}},
+    {"le caractere apres la marque est saute quel qu'il soit",
+     "Vertex X=1.5 Y:2 Z:3\nVertex X1.5 Y:2 Z:3\nVertex 0:  X: 1.5     Y: -2.0     Z: 0.25\n",
+     {{1.5f, 2, 3}, {0.5f, 2, 3}, {1.5f, -2, 0.25f}}, {}},
+    {"un blanc apres les deux-points vide une valeur de face",
+     TROIS + "Named object: \"b\"\n" + TROIS + "Face A: 3 B:1 C:2 \n",
+     {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{3, 4, 5}}},
+    {"valeurs de face: chiffres jusqu'au premier autre caractere, signes",
+     TROIS + "Named object\n" + sommets(8) + "Face A:7x B:-1 C:+4 \n",
+     {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0},
+      {7, 0, 0}},
+     {{10, 2, 7}}},
+    {"valeur de face de 50 caracteres ou plus: les 49 premiers",
+     TROIS + "Face A:" + std::string(48, '0') + "1234567890123 B:0 C:0\n", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+     {{1, 0, 0}}},
+    {"valeur de face: les 16 bits de poids faible", TROIS + "Face A:65537 B:-65535 C:131072\n",
+     {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 1, 0}}},
+    {"exposants", "Vertex X:1e2 Y:-2.5E-1 Z:.5\nVertex X:+3. Y:2e+1 Z:-0\n", {{100, -0.25f, 0.5f}, {3, 20, 0}}, {}},
+    {"hors du type float: infini ou zero",
+     "Vertex X:1e39 Y:-1e39 Z:1e-50\nVertex X:1e400 Y:-1e-400 Z:0.0000000001e-400\n"
+     "Vertex X:0.000000000000000000000000000000000000000000000001e400 Y:1 Z:1\n",
+     {{INF, -INF, 0}, {INF, 0, 0}, {INF, 1, 1}}, {}},
+    {"ce qui n'est pas un nombre garde la coordonnee de la ligne d'avant, 0 au debut",
+     "Vertex X:nan Y:inf Z:abc\nVertex X:1 Y:2 Z:3\nVertex X:- Y:. Z:0x10\nVertex X:1e Y:+ Z:e5\n"
+     "Vertex X:0x1p3 Y:INFINITY Z:,5\nVertex X:1 Y:2 Z\n",
+     {{0, 0, 0}, {1, 2, 3}, {1, 2, 0}, {1, 2, 0}, {0, 2, 0}, {1, 2, 0}}, {}},
+    {"ligne de plus de 99 caracteres: chaque morceau classe pour lui-meme",
+     "Vertex X:1 Y:2 Z:3" + std::string(81, ' ') + "Vertex X:4 Y:5 Z:6\n", {{1, 2, 3}, {4, 5, 6}}, {}},
+    {"ligne de 99 caracteres tout juste: le second morceau n'a que le saut",
+     "Vertex X:1 Y:2 Z:3" + std::string(81, ' ') + "\nVertex X:4 Y:5 Z:6\n", {{1, 2, 3}, {4, 5, 6}}, {}},
+    {"les retours chariot ne comptent pas dans les 99 caracteres",
+     "Vertex X:1 Y:2 Z:3" + std::string(10, '\r') + std::string(71, ' ') + "Vertex\r\n", {{1, 2, 3}}, {}},
+    {"retour chariot ote ou qu'il soit", "Ver\rtex X:\r1.5 Y:2\r Z:3\r\r\n" + TROIS.substr(19) + "Fa\rce A:0\r B:1 C:2\r\n",
+     {{1.5f, 2, 3}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}},
+    {"Ctrl-Z termine le fichier", "Vertex X:1 Y:1 Z:1\nVer\x1atex X:2 Y:2 Z:2\nFace A:9 B:9 C:9\n",
+     {{1, 1, 1}}, {}},
+};
+
+TEST_F(Lecteur, Cas) {
+    for (const Cas& c : CAS) {
+        SCOPED_TRACE(c.nom);
+        unObjet = _objet{};
+        std::string message;
+        ASSERT_EQ(lit(c.contenu, &message), Lecture::ok) << message;
+        ASSERT_EQ(unObjet.nbsommet, static_cast<std::int16_t>(c.sommets.size()));
+        ASSERT_EQ(unObjet.nbpolygone, static_cast<std::int16_t>(c.faces.size()));
+        for (std::size_t i = 0; i < c.sommets.size(); ++i) {
+            const _3D& v = unObjet.sommet[i].local;
+            EXPECT_EQ(v.x, c.sommets[i].x) << "sommet " << i;
+            EXPECT_EQ(v.y, c.sommets[i].y) << "sommet " << i;
+            EXPECT_EQ(v.z, c.sommets[i].z) << "sommet " << i;
+        }
+        for (std::size_t i = 0; i < c.faces.size(); ++i) {
+            const _tri& t = unObjet.poly[i];
+            EXPECT_EQ((Indices{t.a, t.b, t.c}), c.faces[i]) << "face " << i;
+        }
+    }
+}
+
+TEST_F(Lecteur, PleineCapacite) {
+    ASSERT_EQ(lit(sommets(MAX_SOMMETS) + faces(MAX_POLYGONES)), Lecture::ok);
+    EXPECT_EQ(unObjet.nbsommet, MAX_SOMMETS);
+    EXPECT_EQ(unObjet.nbpolygone, MAX_POLYGONES);
+    EXPECT_EQ(unObjet.sommet[74].local.x, 74);
+}
+
+struct Refus {
+    const char* nom;
+    std::string contenu;
+    const char* message;
+};
+
+const std::vector<Refus> REFUS = {
+    {"76 sommets", sommets(76), "essai.asc ligne 76 : trop de sommets (plus de 75)"},
+    {"151 faces", TROIS + faces(151), "essai.asc ligne 154 : trop de faces (plus de 150)"},
+    {"indice au-dela des sommets", TROIS + "Face A:0 B:1 C:3 \n", "essai.asc ligne 4 : indice de face 3 hors des 3 sommets"},
+    {"indice negatif", TROIS + "Face A:0 B:-1 C:2 \n", "essai.asc ligne 4 : indice de face -1 hors des 3 sommets"},
+    {"indice decale au-dela", TROIS + "Named object\nVertex X:0 Y:0 Z:0\nVertex X:0 Y:0 Z:0\nFace A:0 B:1 C:2 \n",
+     "essai.asc ligne 7 : indice de face 5 hors des 5 sommets"},
+    {"indice trop grand pour 32 bits", TROIS + "Face A:0 B:1 C:99999999999\n",
+     "essai.asc ligne 4 : indice de face -1 hors des 3 sommets"},
+    {"faces sans sommets", "Face A:0 B:0 C:0\n", "essai.asc ligne 1 : indice de face 0 hors des 0 sommets"},
+    {"marque Z absente", "Vertex X:1 Y:2\n", "essai.asc ligne 1 : marque Z absente"},
+    {"marques dans le desordre", "Vertex Z:1 Y:2 X:3\n", "essai.asc ligne 1 : marque Y absente"},
+    {"marque cherchee dans la ligne seulement, pas dans le texte d'avant",
+     "Vertex X:1 Y:2 Z:3" + std::string(60, ' ') + "\nVertex X:1\n", "essai.asc ligne 2 : marque Y absente"},
+    {"marque X en fin de fichier", "Vertex X", "essai.asc ligne 1 : marque Y absente"},
+    {"ligne Vertex nue", "Vertex\n", "essai.asc ligne 1 : marque X absente"},
+    {"face sans C", TROIS + "Face A:0 B:1 C\n" + "Face A:0 B:1\n", "essai.asc ligne 5 : marque C absente"},
+    {"face sans marques", "Faces: 3\n", "essai.asc ligne 1 : marque A absente"},
+    {"numero de ligne: les morceaux d'une longue ligne partagent le sien",
+     "\r\n\n" + std::string(250, 'm') + "\nVertex X:1 Y:2 Z:3" + std::string(81, ' ') + "Vertex X:1\n",
+     "essai.asc ligne 4 : marque Y absente"},
+};
+
+TEST_F(Lecteur, Refus) {
+    for (const Refus& c : REFUS) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_EQ(lit(TROIS + faces(1)), Lecture::ok);
+        ASSERT_EQ(unObjet.nbsommet, 3);
+        std::string message;
+        EXPECT_EQ(lit(c.contenu, &message), Lecture::refus);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(unObjet.nbsommet, 0);
+        EXPECT_EQ(unObjet.nbpolygone, 0);
+    }
+}
+
+// The 76th vertex would land on the first faces; the 151st face past unObjet
+// (the sanitizer build sees that one).
+TEST_F(Lecteur, RienEcritAuDelaDeLaCapacite) {
+    std::memset(unObjet.poly, 0xAB, sizeof unObjet.poly);
+    _tri avant[MAX_POLYGONES];
+    std::memcpy(avant, unObjet.poly, sizeof avant);
+    EXPECT_EQ(lit(sommets(200)), Lecture::refus);
+    EXPECT_EQ(std::memcmp(avant, unObjet.poly, sizeof avant), 0);
+    EXPECT_EQ(lit(TROIS + faces(300)), Lecture::refus);
+}
+
+TEST_F(Lecteur, MessageBorne) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fputs("Vertex\n", f);
+    std::rewind(f);
+    char texte[12];
+    std::memset(texte, 'z', sizeof texte);
+    EXPECT_EQ(lireASC(f, "un-nom-de-fichier-bien-long.asc", texte, 8), Lecture::refus);
+    std::fclose(f);
+    EXPECT_STREQ(texte, "un-nom-");
+    EXPECT_EQ(texte[8], 'z');
+}
+
+TEST_F(Lecteur, ParNomDeFichier) {
+    test::Dossier d;
+    const std::string chemin = d.ecrit("m.asc", "Named object: \"a\"\r\n" + TROIS + "Face A:0 B:1 C:2 AB:1\r\n");
+    char message[256];
+    ASSERT_EQ(lireASC(chemin.c_str(), message, sizeof message), Lecture::ok) << message;
+    EXPECT_EQ(unObjet.nbsommet, 3);
+    EXPECT_EQ(unObjet.nbpolygone, 1);
+
+    errno = 0;
+    EXPECT_EQ(lireASC((d.chemin() + "/absent.asc").c_str(), message, sizeof message), Lecture::ouverture);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(unObjet.nbsommet, 0);
+
+    // A folder opens for reading on Linux but cannot be read: not an empty model.
+    EXPECT_EQ(lireASC(d.chemin().c_str(), message, sizeof message), Lecture::refus);
+    EXPECT_EQ(std::string(message), d.chemin() + " : erreur de lecture (Is a directory)");
+}
+
+class LoadASC : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        setenv("LANG", "C", 1);
+        unObjet = _objet{};
+    }
+};
+
+TEST_F(LoadASC, FichierAbsent) {
+    test::Dossier d;
+    const std::string chemin = d.chemin() + "/cube.asc";
+    EXPECT_EXIT(loadASC(chemin.c_str()), ::testing::ExitedWithCode(254),
+                "^Impossible d'ouvrir le fichier en lecture: No such file or directory\n$");
+}
+
+TEST_F(LoadASC, FichierRefuse) {
+    test::Dossier d; // the death test's child makes its own
+    const std::string chemin = d.ecrit("cube.asc", sommets(80));
+    EXPECT_EXIT(loadASC(chemin.c_str()), ::testing::ExitedWithCode(254),
+                "^/.*/cube\\.asc ligne 76 : trop de sommets \\(plus de 75\\)\n$");
+}
+
+TEST_F(LoadASC, FichierLu) {
+    test::Dossier d;
+    const std::string chemin = d.ecrit("cube.asc", TROIS + faces(2));
+    loadASC(chemin.c_str());
+    EXPECT_EQ(unObjet.nbsommet, 3);
+    EXPECT_EQ(unObjet.nbpolygone, 2);
+}
+
+} // namespace
+} // namespace toupie
