@@ -217,7 +217,7 @@ std::vector<Maillage> theiere() {
     // Centred between spout and handle, then enlarged to the size of the other models.
     for (Maillage& m : parties) {
         for (Point& p : m.sommets) {
-            p = 1.12 * (p + Point{-1.5, 0, 0});
+            p = 1.17 * (p + Point{-1.5, 0, 0});
         }
     }
     return parties;
