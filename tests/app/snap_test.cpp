@@ -1,0 +1,419 @@
+// toupie-snap driven as a user drives it: arguments, messages, exit status,
+// and the PNG and GIF files it writes, checked against the frames composed here.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <csetjmp>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/image.h"
+#include "app/snap_image.h"
+#include "model/asc.h"
+#include "platform/vga.h"
+#include "render/tampon.h"
+#include "tests/support/terminal.h"
+
+namespace toupie {
+namespace {
+
+using test::Dossier;
+using test::lit_fichier;
+
+struct Resultat {
+    int statut = -1; // exit status, or -1 if it did not exit
+    std::string sortie, erreurs;
+};
+
+// Runs toupie-snap with `args`, stdout and stderr kept apart, stdin empty.
+Resultat snap(const std::vector<std::string>& args, const Dossier& d) {
+    const std::string out = d.chemin() + "/.stdout", err = d.chemin() + "/.stderr";
+    std::vector<std::string> tous{TOUPIE_SNAP_BIN};
+    tous.insert(tous.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : tous) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int e = open("/dev/null", O_RDONLY);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int r = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(e, 0);
+        dup2(o, 1);
+        dup2(r, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int statut = 0;
+    waitpid(pid, &statut, 0);
+    Resultat res;
+    res.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    res.sortie = lit_fichier(out);
+    res.erreurs = lit_fichier(err);
+    return res;
+}
+
+const char TETRAEDRE[] =
+    "Named object: \"t\"\n"
+    "Tri-mesh, Vertices: 4 Faces: 4\n"
+    "Vertex list:\n"
+    "Vertex 0: X:-20 Y:-20 Z:-20\n"
+    "Vertex 1: X:20 Y:-20 Z:-20\n"
+    "Vertex 2: X:0 Y:20 Z:-20\n"
+    "Vertex 3: X:0 Y:0 Z:20\n"
+    "Face list:\n"
+    "Face 0: A:0 B:2 C:1 AB:1 BC:1 CA:1\n"
+    "Face 1: A:0 B:1 C:3 AB:1 BC:1 CA:1\n"
+    "Face 2: A:1 B:2 C:3 AB:1 BC:1 CA:1\n"
+    "Face 3: A:2 B:0 C:3 AB:1 BC:1 CA:1\n";
+
+TEST(SnapArguments, AideSurLaSortieStandard) {
+    Dossier d;
+    for (const char* option : {"--help", "-h"}) {
+        const auto r = snap({"modele.asc", option, "--out"}, d);
+        EXPECT_EQ(r.statut, 0);
+        EXPECT_NE(r.sortie.find("Usage : toupie-snap FICHIER.asc [--angle A] --out IMAGE.png"), std::string::npos);
+        EXPECT_NE(r.sortie.find("--gif TOUR.gif"), std::string::npos);
+        EXPECT_EQ(r.erreurs, "");
+    }
+}
+
+TEST(SnapArguments, ArgumentsInvalidesStatut2EtMessage) {
+    Dossier d;
+    const std::string m = d.ecrit("t.asc", TETRAEDRE);
+    const std::string png = d.chemin() + "/i.png";
+    struct Cas {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Cas table[] = {
+        {{}, "Usage : toupie-snap"},
+        {{m}, "il faut --out IMAGE.png ou --gif TOUR.gif"},
+        {{"--out", png}, "il manque le fichier modèle"},
+        {{m, "--out"}, "--out demande une valeur"},
+        {{m, "--out", png, "--angle"}, "--angle demande une valeur"},
+        {{m, "--out", png, "--out", png}, "--out est donné deux fois"},
+        {{m, "--out", png, "--gif", png}, "--out et --gif ne vont pas ensemble"},
+        {{m, "--gif", png, "--angle", "3"}, "--angle ne va qu'avec --out"},
+        {{m, "--out", png, "--angle", "abc"}, "angle invalide : « abc »"},
+        {{m, "--out", png, "--angle", "12x"}, "angle invalide : « 12x »"},
+        {{m, "--out", png, "--angle", ""}, "angle invalide : «  »"},
+        {{m, "--out", png, "--angle", "99999999999999999999999"}, "angle invalide"},
+        {{m, "--out", png, "--vite"}, "option inconnue : --vite"},
+        {{m, m, "--out", png}, "un seul fichier modèle à la fois"},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.message);
+        const auto r = snap(c.args, d);
+        EXPECT_EQ(r.statut, 2);
+        EXPECT_NE(r.erreurs.find(c.message), std::string::npos) << r.erreurs;
+        EXPECT_EQ(r.sortie, "");
+        EXPECT_FALSE(std::filesystem::exists(png));
+    }
+}
+
+TEST(SnapArguments, ModeleIllisibleOuRefuseMessageDuLecteur) {
+    Dossier d;
+    std::string trop = "Named object: \"x\"\n";
+    for (int i = 0; i < 76; ++i) trop += "Vertex " + std::to_string(i) + ": X:0 Y:0 Z:" + std::to_string(i) + "\n";
+    const std::string refuse = d.ecrit("trop.asc", trop);
+    const std::string png = d.chemin() + "/i.png";
+    for (const std::string& modele : {d.chemin() + "/absent.asc", refuse}) {
+        SCOPED_TRACE(modele);
+        const auto r = snap({modele, "--out", png}, d);
+        EXPECT_EQ(r.statut, 1);
+        char attendu[512] = "";
+        EXPECT_NE(lireASC(modele.c_str(), attendu, sizeof attendu), Lecture::ok);
+        EXPECT_EQ(r.erreurs, std::string("toupie-snap : ") + attendu + "\n");
+        EXPECT_FALSE(std::filesystem::exists(png));
+    }
+}
+
+TEST(SnapArguments, ImageImpossibleAEcrire) {
+    Dossier d;
+    const std::string m = d.ecrit("t.asc", TETRAEDRE);
+    const std::string dossier_absent = d.chemin() + "/absent/i.png";
+    auto r = snap({m, "--out", dossier_absent}, d);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreurs, "toupie-snap : impossible d'écrire « " + dossier_absent + " » : " +
+                             std::strerror(ENOENT) + "\n");
+    if (std::filesystem::exists("/dev/full")) { // a disk that is full: the failure is seen
+        for (const char* option : {"--out", "--gif"}) {
+            r = snap({m, option, "/dev/full"}, d);
+            EXPECT_EQ(r.statut, 1) << option;
+            EXPECT_EQ(r.erreurs, std::string("toupie-snap : impossible d'écrire « /dev/full » : ") +
+                                     std::strerror(ENOSPC) + "\n");
+        }
+    }
+}
+
+// --- The files ---
+
+struct Png {
+    bool lu = false;
+    png_uint_32 largeur = 0, hauteur = 0;
+    int profondeur = 0, type = 0, entrees = 0;
+    std::array<png_color, 256> palette{};
+    std::vector<unsigned char> index;
+};
+
+// Plain libpng, so that the indices and the palette are seen as stored.
+Png lit_png(const std::string& chemin) {
+    Png p;
+    std::FILE* f = std::fopen(chemin.c_str(), "rb");
+    if (f == nullptr) return p;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    p.index.resize(320 * 200);
+    std::vector<png_bytep> rangees(200);
+    for (int y = 0; y < 200; ++y) rangees[static_cast<std::size_t>(y)] = &p.index[static_cast<std::size_t>(y * 320)];
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        p.largeur = png_get_image_width(png, info);
+        p.hauteur = png_get_image_height(png, info);
+        p.profondeur = png_get_bit_depth(png, info);
+        p.type = png_get_color_type(png, info);
+        png_colorp plte = nullptr;
+        if (png_get_PLTE(png, info, &plte, &p.entrees) != 0) {
+            std::memcpy(p.palette.data(), plte, sizeof(png_color) * static_cast<std::size_t>(std::min(p.entrees, 256)));
+        }
+        if (p.largeur == 320 && p.hauteur == 200 && p.profondeur == 8 && p.type == PNG_COLOR_TYPE_PALETTE) {
+            png_read_image(png, rangees.data());
+            png_read_end(png, nullptr);
+            p.lu = true;
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return p;
+}
+
+std::vector<unsigned char> image_ici(std::int16_t angle) {
+    compose_image(angle);
+    return {virtuel, virtuel + TAILLE_TAMPON};
+}
+
+// FNV-1a, 64 bits: the golden digest of a frame's 64000 indices.
+std::uint64_t empreinte(const std::vector<unsigned char>& octets) {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const unsigned char o : octets) {
+        h ^= o;
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+bool charge(const std::string& chemin) {
+    char message[512] = "";
+    const bool ok = lireASC(chemin.c_str(), message, sizeof message) == Lecture::ok;
+    EXPECT_TRUE(ok) << message;
+    snap_prepare();
+    return ok;
+}
+
+TEST(SnapPng, IndexEtPaletteDeLImage) {
+    Dossier d;
+    const std::string m = d.ecrit("t.asc", TETRAEDRE);
+    const std::string png = d.chemin() + "/i.png";
+    const auto r = snap({m, "--angle", "30", "--out", png}, d);
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.sortie + r.erreurs, "");
+    const Png p = lit_png(png);
+    ASSERT_TRUE(p.lu);
+    EXPECT_EQ(p.entrees, 256);
+    // Telling entries of the shading palette, each 6-bit v shown as (v << 2) | (v >> 4).
+    struct Entree {
+        int i;
+        png_byte r, g, b;
+    };
+    for (const Entree e : {Entree{0, 0, 0, 0}, {4, 0, 0, 4}, {20, 0, 0, 24}, {191, 0, 0, 251}, {192, 0, 0, 255},
+                           {200, 32, 32, 255}, {235, 174, 174, 255}, {255, 255, 255, 255}}) {
+        EXPECT_EQ(p.palette[static_cast<std::size_t>(e.i)].red, e.r) << e.i;
+        EXPECT_EQ(p.palette[static_cast<std::size_t>(e.i)].green, e.g) << e.i;
+        EXPECT_EQ(p.palette[static_cast<std::size_t>(e.i)].blue, e.b) << e.i;
+    }
+    ASSERT_TRUE(charge(m));
+    for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const png_byte v = c == 0 ? p.palette[static_cast<std::size_t>(i)].red
+                                      : (c == 1 ? p.palette[static_cast<std::size_t>(i)].green
+                                                : p.palette[static_cast<std::size_t>(i)].blue);
+            EXPECT_EQ(v, snap_composante(palette_dac()[i][c])) << i;
+        }
+    }
+    const auto attendue = image_ici(30);
+    EXPECT_EQ(p.index, attendue); // the indices of virtuel, unchanged
+    EXPECT_GT(std::count_if(attendue.begin(), attendue.end(), [](unsigned char c) { return c != 0; }), 1000);
+}
+
+TEST(SnapPng, LAngleEstRameneEntre0Et359) {
+    Dossier d;
+    const std::string m = d.ecrit("t.asc", TETRAEDRE);
+    const auto image = [&](const char* angle) {
+        const std::string png = d.chemin() + "/a" + angle + ".png";
+        EXPECT_EQ(snap({m, "--out", png, "--angle", angle}, d).statut, 0);
+        return lit_png(png).index;
+    };
+    const auto defaut = [&] {
+        const std::string png = d.chemin() + "/defaut.png";
+        EXPECT_EQ(snap({m, "--out", png}, d).statut, 0);
+        return lit_png(png).index;
+    }();
+    EXPECT_EQ(image("0"), defaut);
+    EXPECT_EQ(image("360"), defaut);
+    EXPECT_EQ(image("-90"), image("270"));
+    EXPECT_EQ(image("361"), image("1"));
+    EXPECT_NE(image("1"), defaut);
+}
+
+// Golden frames of the six models: any change to a picture shows here. When a
+// change is meant, check the new pictures (tools/images.sh) before updating.
+struct Doree {
+    const char* modele;
+    std::int16_t angle;
+    std::uint64_t empreinte;
+};
+
+const Doree dorees[] = {
+    {"cube.asc", 0, 0x1d0194dc804f9e1cULL},
+    {"cube.asc", 45, 0xb390aa72f5b34bb3ULL},
+    {"cube.asc", 137, 0xbd37a8fbb2d3374dULL},
+    {"cube.asc", 300, 0xcf3800de5eb5286cULL},
+    {"torus.asc", 0, 0x021ab034e366fa15ULL},
+    {"torus.asc", 45, 0x6d83b7b57d4c1b93ULL},
+    {"torus.asc", 137, 0x6917bb60983f0607ULL},
+    {"torus.asc", 300, 0xf446accfbe100fcfULL},
+    {"cylindre.asc", 0, 0xdc8ada6772f671fcULL},
+    {"cylindre.asc", 45, 0x0bea6d94748c616eULL},
+    {"cylindre.asc", 137, 0xa4f94f0a58256c29ULL},
+    {"cylindre.asc", 300, 0x4fbb2aa690974f9aULL},
+    {"teapot.asc", 0, 0xc5135586f9706dd1ULL},
+    {"teapot.asc", 45, 0x0e62625f3af0bbaaULL},
+    {"teapot.asc", 137, 0x3970d62276974c20ULL},
+    {"teapot.asc", 300, 0x3abea2c467b7af47ULL},
+    {"sphere.asc", 0, 0x38ee318e0d702abfULL},
+    {"sphere.asc", 45, 0x596a3775ec1e2585ULL},
+    {"sphere.asc", 137, 0x36689b261b6e4caeULL},
+    {"sphere.asc", 300, 0x94fa4196723bdd5eULL},
+    {"spindle.asc", 0, 0x00f72ee7b996ed91ULL},
+    {"spindle.asc", 45, 0x78cedbd449a08fb6ULL},
+    {"spindle.asc", 137, 0x02ba870216eaaa95ULL},
+    {"spindle.asc", 300, 0x9e8ca87848c1d231ULL},
+};
+
+TEST(SnapPng, ImagesDoreesDesSixModeles) {
+    Dossier d;
+    for (const auto& o : dorees) {
+        SCOPED_TRACE(testing::Message() << o.modele << " at " << o.angle);
+        const std::string modele = std::string(TOUPIE_MODELS_DIR) + "/" + o.modele;
+        const std::string png = d.chemin() + "/image.png";
+        const auto r = snap({modele, "--out", png, "--angle", std::to_string(o.angle)}, d);
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        const Png p = lit_png(png);
+        ASSERT_TRUE(p.lu);
+        ASSERT_TRUE(charge(modele));
+        const auto ici = image_ici(o.angle);
+        EXPECT_EQ(p.index, ici);
+        EXPECT_EQ(empreinte(p.index), o.empreinte) << std::hex << "0x" << empreinte(p.index);
+        EXPECT_GT(std::count_if(ici.begin(), ici.end(), [](unsigned char c) { return c != 0; }), 2000);
+    }
+}
+
+// --- The GIF ---
+
+TEST(SnapGif, LAngleDeChaqueImageSuitLAffichage) {
+    EXPECT_EQ(snap_angle_gif(0), 0);
+    EXPECT_EQ(snap_angle_gif(1), 1);  // 1.40 degrees at 0.02 s
+    EXPECT_EQ(snap_angle_gif(2), 2);  // 2.80
+    EXPECT_EQ(snap_angle_gif(3), 4);  // 4.21
+    EXPECT_EQ(snap_angle_gif(50), 70); // one second: 70.086 frames of the display
+    EXPECT_EQ(snap_angle_gif(SNAP_GIF_IMAGES - 1), 358);
+    EXPECT_EQ(snap_angle_gif(SNAP_GIF_IMAGES), 0); // the next one would start the turn again
+    for (int k = 1; k < SNAP_GIF_IMAGES; ++k) {
+        const int pas = snap_angle_gif(k) - snap_angle_gif(k - 1);
+        EXPECT_TRUE(pas == 1 || pas == 2) << k;
+    }
+}
+
+TEST(SnapGif, UnTourQuiBoucleImageParImage) {
+    Dossier d;
+    const std::string m = d.ecrit("t.asc", TETRAEDRE);
+    const std::string gif = d.chemin() + "/tour.gif";
+    const auto r = snap({m, "--gif", gif}, d);
+    ASSERT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_EQ(r.sortie + r.erreurs, "");
+
+    int erreur = 0;
+    GifFileType* g = DGifOpenFileName(gif.c_str(), &erreur);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(DGifSlurp(g), GIF_OK);
+    EXPECT_EQ(g->SWidth, SNAP_GIF_LARGEUR);
+    EXPECT_EQ(g->SHeight, SNAP_GIF_HAUTEUR);
+    ASSERT_EQ(g->ImageCount, SNAP_GIF_IMAGES);
+    ASSERT_NE(g->SColorMap, nullptr);
+    ASSERT_EQ(g->SColorMap->ColorCount, 256);
+
+    ASSERT_TRUE(charge(m));
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(g->SColorMap->Colors[i].Blue, snap_composante(palette_dac()[i][2])) << i;
+        EXPECT_EQ(g->SColorMap->Colors[i].Red, snap_composante(palette_dac()[i][0])) << i;
+    }
+    // The loop: a NETSCAPE2.0 block with a count of 0 (for ever), before the frames.
+    bool boucle = false;
+    const SavedImage& premiere = g->SavedImages[0];
+    for (int e = 0; e + 1 < premiere.ExtensionBlockCount; ++e) {
+        const ExtensionBlock& b = premiere.ExtensionBlocks[e];
+        const ExtensionBlock& suite = premiere.ExtensionBlocks[e + 1];
+        if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
+            std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0 && suite.ByteCount == 3) {
+            boucle = suite.Bytes[0] == 1 && suite.Bytes[1] == 0 && suite.Bytes[2] == 0;
+        }
+    }
+    EXPECT_TRUE(boucle);
+
+    // What a viewer shows after each frame, row r of 240 being row r * 200 / 240.
+    std::vector<unsigned char> vue(SNAP_GIF_LARGEUR * SNAP_GIF_HAUTEUR, 0);
+    for (int k = 0; k < g->ImageCount; ++k) {
+        SCOPED_TRACE(testing::Message() << "frame " << k);
+        const SavedImage& im = g->SavedImages[k];
+        GraphicsControlBlock gcb{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(g, k, &gcb), GIF_OK);
+        EXPECT_EQ(gcb.DelayTime, 2);
+        EXPECT_EQ(gcb.TransparentColor, NO_TRANSPARENT_COLOR);
+        EXPECT_NE(gcb.DisposalMode, DISPOSE_BACKGROUND);
+        EXPECT_NE(gcb.DisposalMode, DISPOSE_PREVIOUS);
+        const GifImageDesc& r = im.ImageDesc;
+        ASSERT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Left + r.Width <= SNAP_GIF_LARGEUR &&
+                    r.Top + r.Height <= SNAP_GIF_HAUTEUR);
+        EXPECT_FALSE(r.Interlace);
+        if (k == 0) {
+            EXPECT_TRUE(r.Width == SNAP_GIF_LARGEUR && r.Height == SNAP_GIF_HAUTEUR);
+        }
+        for (int y = 0; y < r.Height; ++y) {
+            std::memcpy(&vue[static_cast<std::size_t>((r.Top + y) * SNAP_GIF_LARGEUR + r.Left)],
+                        &im.RasterBits[y * r.Width], static_cast<std::size_t>(r.Width));
+        }
+        const auto attendue = image_ici(snap_angle_gif(k));
+        int differences = 0;
+        for (int y = 0; y < SNAP_GIF_HAUTEUR; ++y) {
+            differences += std::memcmp(&vue[static_cast<std::size_t>(y * SNAP_GIF_LARGEUR)],
+                                       &attendue[static_cast<std::size_t>(y * 200 / 240 * 320)], 320) != 0;
+        }
+        ASSERT_EQ(differences, 0);
+    }
+    DGifCloseFile(g, &erreur);
+}
+
+} // namespace
+} // namespace toupie
