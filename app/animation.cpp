@@ -18,7 +18,7 @@ void animation(std::int16_t angle) {
     while (!kbhit()) {
         compose_image(angle);
         affiche_virtuel(); // the only pacing: the display's retrace
-        angle = angle == 359 ? 0 : static_cast<std::int16_t>(angle + 1);
+        angle = static_cast<std::int16_t>(angle == 359 ? 0 : angle + 1);
     }
 
     libere_virtuel();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <iterator>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -98,11 +99,22 @@ void defaut_et_releve(int sig) {
     raise(sig);
 }
 
-void au_signal_fin(int sig) {
+// What each ending signal did before us: the default action, or a sanitizer's
+// report of a crash.
+struct sigaction avant_nous[std::size(SIGNAUX_FIN)]{};
+
+void au_signal_fin(int sig, siginfo_t* info, void*) {
     rend_terminal();
-    // The default action gives the conventional exit status. After a fault,
-    // returning runs the faulting instruction again, now with that action.
-    defaut_et_releve(sig);
+    const bool faute = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+    if (faute && info && info->si_code > 0) {
+        // A fault of the program itself: returning runs the faulting
+        // instruction again, now under the former action, with its details.
+        for (std::size_t i = 0; i < std::size(SIGNAUX_FIN); ++i) {
+            if (SIGNAUX_FIN[i] == sig) sigaction(sig, &avant_nous[i], nullptr);
+        }
+        return;
+    }
+    defaut_et_releve(sig); // the default action gives the conventional status
 }
 
 struct sigaction action_arret{};
@@ -147,17 +159,14 @@ void a_la_sortie() {
     ecran_graphique = 0;
 }
 
-void installe(int sig, void (*gestion)(int), int drapeaux, struct sigaction* garde = nullptr) {
-    struct sigaction avant{};
-    if (sigaction(sig, nullptr, &avant) == 0 && avant.sa_handler == SIG_IGN) {
-        return; // ignored by whoever started us (nohup, a shell without job control)
-    }
-    struct sigaction sa{};
-    sa.sa_handler = gestion;
+// Installs `sa` for `sig` unless whoever started us ignores it (nohup, a
+// shell without job control); `avant` gets the former action.
+void installe(int sig, struct sigaction sa, struct sigaction* avant) {
+    struct sigaction ancienne{};
+    if (sigaction(sig, nullptr, &ancienne) != 0 || ancienne.sa_handler == SIG_IGN) return;
+    if (avant) *avant = ancienne;
     sigemptyset(&sa.sa_mask);
     for (const int s : SIGNAUX_ASYNC) sigaddset(&sa.sa_mask, s);
-    sa.sa_flags = drapeaux;
-    if (garde) *garde = sa;
     sigaction(sig, &sa, nullptr);
 }
 
@@ -175,9 +184,19 @@ void prepare() {
         brut.c_cc[VTIME] = 0;
     }
     std::atexit(a_la_sortie);
-    for (const int sig : SIGNAUX_FIN) installe(sig, au_signal_fin, 0);
-    installe(SIGTSTP, a_l_arret, SA_RESTART, &action_arret);
-    installe(SIGCONT, a_la_reprise, SA_RESTART);
+    struct sigaction sa{};
+    sa.sa_sigaction = au_signal_fin;
+    sa.sa_flags = SA_SIGINFO;
+    for (std::size_t i = 0; i < std::size(SIGNAUX_FIN); ++i) {
+        installe(SIGNAUX_FIN[i], sa, &avant_nous[i]);
+    }
+    sa = {};
+    sa.sa_handler = a_l_arret;
+    sa.sa_flags = SA_RESTART;
+    installe(SIGTSTP, sa, nullptr);
+    sigaction(SIGTSTP, nullptr, &action_arret); // put back after each stop
+    sa.sa_handler = a_la_reprise;
+    installe(SIGCONT, sa, nullptr);
 }
 
 void passe_en_brut() {
@@ -260,7 +279,7 @@ std::int16_t getch() {
         regle(origine);
         mode_brut = 0;
     }
-    return n == 1 ? c : 0; // at the end of the input, at once
+    return static_cast<std::int16_t>(n == 1 ? c : 0); // at the end of the input, at once
 }
 
 } // namespace toupie

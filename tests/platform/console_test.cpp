@@ -2,6 +2,7 @@
 // pseudo-terminal (or with pipes) as the child, in one of the scenarios below.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,15 +63,24 @@ void dit(const char* texte) {
     std::exit(0);
 }
 
-[[noreturn]] void signaux(bool sortie) {
+enum class Fin { signal, sortie, faute };
+
+[[noreturn]] void signaux(Fin fin) {
     const rlimit zero{0, 0};
     setrlimit(RLIMIT_CORE, &zero);
     plateforme::console_ecran_graphique(true);
     kbhit();
     dit("pret\n");
-    if (sortie) {
+    if (fin == Fin::sortie) {
         feu();
         std::exit(3);
+    }
+    if (fin == Fin::faute) {
+        feu();
+        // A real fault: a read of a page that may not be read.
+        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) std::_Exit(121);
+        std::printf("%d\n", *static_cast<volatile int*>(page));
     }
     for (;;) pause();
 }
@@ -102,8 +112,9 @@ bool enfant() {
     pthread_sigmask(SIG_BLOCK, &usr2, nullptr);
     const std::string nom = s;
     if (nom == "clavier") clavier();
-    if (nom == "signal") signaux(false);
-    if (nom == "sortie") signaux(true);
+    if (nom == "signal") signaux(Fin::signal);
+    if (nom == "sortie") signaux(Fin::sortie);
+    if (nom == "faute") signaux(Fin::faute);
     if (nom == "arret") arret();
     std::_Exit(120);
 }
@@ -178,28 +189,42 @@ TEST(Console, ClavierLuSansEchoNiRetourEtReglagesRendus) {
 TEST(Console, TerminalRenduAChaqueFin) {
     struct Cas {
         const char* nom;
-        int sig;          // 0: the program calls exit(3)
-        const char* cle;  // typed at the terminal instead of sent by kill
+        int sig;         // the signal that ends the program, 0 for exit(3)
+        const char* cle; // typed at the terminal instead of sent by kill
+        const char* scenario = "signal";
     };
     const Cas cas[] = {
-        {"Ctrl-C", SIGINT, "\x03"}, {"Ctrl-\\", SIGQUIT, "\x1c"}, {"SIGTERM", SIGTERM, nullptr},
-        {"SIGHUP", SIGHUP, nullptr}, {"SIGSEGV", SIGSEGV, nullptr}, {"SIGBUS", SIGBUS, nullptr},
-        {"SIGFPE", SIGFPE, nullptr}, {"SIGILL", SIGILL, nullptr},   {"SIGABRT", SIGABRT, nullptr},
-        {"exit", 0, nullptr},
+        {"Ctrl-C", SIGINT, "\x03"},
+        {"Ctrl-\\", SIGQUIT, "\x1c"},
+        {"SIGTERM", SIGTERM, nullptr},
+        {"SIGHUP", SIGHUP, nullptr},
+        {"SIGSEGV", SIGSEGV, nullptr},
+        {"SIGBUS", SIGBUS, nullptr},
+        {"SIGFPE", SIGFPE, nullptr},
+        {"SIGILL", SIGILL, nullptr},
+        {"SIGABRT", SIGABRT, nullptr},
+        {"exit", 0, nullptr, "sortie"},
+        {"a real fault", SIGSEGV, nullptr, "faute"},
     };
     const termios neufs = reglages_neufs();
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        Terminal t(scenario(c.sig ? "signal" : "sortie"));
+        Terminal t(scenario(c.scenario));
         ASSERT_TRUE(t.attend_texte("pret"));
         ASSERT_TRUE(t.ecran_alternatif());
         ASSERT_FALSE(t.curseur_visible());
         ASSERT_TRUE(brut(t.reglages()));
         if (c.cle) t.envoie(c.cle);
-        else t.signal(c.sig ? c.sig : SIGUSR2);
+        else if (c.sig && std::string(c.scenario) == "signal") t.signal(c.sig);
+        else t.signal(SIGUSR2);
         const auto st = t.fin();
         ASSERT_TRUE(st);
-        if (c.sig) {
+        if (std::string(c.scenario) == "faute") {
+            // Killed by the fault, or, in a sanitizer build, ended by its report.
+            EXPECT_TRUE((WIFSIGNALED(*st) && WTERMSIG(*st) == SIGSEGV) ||
+                        (WIFEXITED(*st) && WEXITSTATUS(*st) != 0))
+                << *st;
+        } else if (c.sig) {
             EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == c.sig) << *st;
         } else {
             EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 3) << *st;

@@ -1,0 +1,198 @@
+// The whole program as a user runs it in a terminal without a display: menu,
+// statistics, the picture in the terminal, a key, the sign-off; and the
+// terminal as it was afterwards, however the program ended.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/app/outils.h"
+#include "tests/support/coquille.h"
+#include "tests/support/terminal.h"
+
+using namespace toupie::test;
+
+namespace {
+
+[[maybe_unused]] const bool coquille = coquille_si_demandee();
+
+constexpr const char* DEMI_BLOC = "\xE2\x96\x80"; // the terminal picture's cells
+
+// Up to the statistics screen, answer 1.
+void jusqu_aux_statistiques(Terminal& t) {
+    ASSERT_TRUE(t.attend_texte("Choix ->"));
+    t.envoie("1\n");
+    ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
+}
+
+// A key at the statistics screen, then frames in the terminal.
+void jusqu_a_l_animation(Terminal& t) {
+    jusqu_aux_statistiques(t);
+    t.envoie("x");
+    ASSERT_TRUE(t.attend([&] {
+        return t.ecran_alternatif() && !t.curseur_visible() &&
+               t.sortie().find(DEMI_BLOC) != std::string::npos;
+    }));
+}
+
+// The terminal as the user had it: settings, cursor, colours, main screen.
+void terminal_comme_avant(const Terminal& t, const termios& neufs) {
+    EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
+    EXPECT_FALSE(t.ecran_alternatif());
+    EXPECT_TRUE(t.curseur_visible());
+    const Cellule c = t.cellule(t.curseur_rangee(), t.curseur_colonne());
+    EXPECT_TRUE(c.avant.defaut && c.fond.defaut);
+}
+
+void signature_seule(const Terminal& t) {
+    EXPECT_EQ(t.ecran(), SIGNATURE);
+    EXPECT_EQ(t.curseur_rangee(), 2);
+    EXPECT_EQ(t.curseur_colonne(), 26); // just after the last character: no line end
+}
+
+int pid_enfant(int pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                    "/children");
+    int enfant = 0;
+    f >> enfant;
+    return enfant;
+}
+
+char etat_processus(int pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string tout;
+    std::getline(f, tout);
+    const auto p = tout.rfind(')');
+    return p == std::string::npos || p + 2 >= tout.size() ? '?' : tout[p + 2];
+}
+
+} // namespace
+
+TEST(Programme, AnimationJusquAUneTouche) {
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    Terminal t(lance_toupie(d));
+    jusqu_a_l_animation(t);
+    t.envoie("q");
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    signature_seule(t);
+    EXPECT_EQ(t.en_attente(), 1); // the key that ended the loop is left for the shell
+    terminal_comme_avant(t, neufs);
+}
+
+// A cursor key at the statistics screen: getch takes its first byte, the rest
+// waits, and the loop ends before its first frame.
+TEST(Programme, ToucheEnAttenteAvantLaPremiereImage) {
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    Terminal t(lance_toupie(d));
+    jusqu_aux_statistiques(t);
+    t.envoie("\x1b[A");
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    EXPECT_EQ(t.sortie().find(DEMI_BLOC), std::string::npos) << "a picture was shown";
+    signature_seule(t);
+    EXPECT_EQ(t.en_attente(), 2);
+    terminal_comme_avant(t, neufs);
+}
+
+TEST(Programme, AnimationInterrompue) {
+    struct Cas {
+        const char* nom;
+        int sig;
+        const char* cle; // typed instead of sent by kill
+    };
+    const Cas cas[] = {
+        {"Ctrl-C", SIGINT, "\x03"},
+        {"Ctrl-\\", SIGQUIT, "\x1c"},
+        {"SIGTERM", SIGTERM, nullptr},
+        {"SIGHUP", SIGHUP, nullptr},
+    };
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Terminal t(sous_coquille(lance_toupie(d))); // the shell turns core dumps off
+        jusqu_a_l_animation(t);
+        const int pid = pid_enfant(t.pid());
+        ASSERT_GT(pid, 0);
+        if (c.cle) t.envoie(c.cle);
+        else kill(pid, c.sig);
+        const auto st = t.fin();
+        ASSERT_TRUE(st);
+        EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == c.sig) << *st;
+        terminal_comme_avant(t, neufs);
+        EXPECT_NE(t.ecran().find("Appuyez sur <retour>"), std::string::npos); // the main screen
+    }
+}
+
+// Ctrl-Z gives the terminal back while the program is stopped; fg brings the
+// picture back whole and the program goes on to its normal end.
+TEST(Programme, CtrlZPendantLAnimationPuisFg) {
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    Terminal t(sous_coquille(lance_toupie(d)));
+    jusqu_a_l_animation(t);
+    const int pid = pid_enfant(t.pid());
+    ASSERT_GT(pid, 0);
+
+    t.envoie("\x1a");
+    ASSERT_TRUE(t.attend([&] { return etat_processus(pid) == 'T'; }));
+    t.lit_pendant(50ms);
+    terminal_comme_avant(t, neufs);
+    EXPECT_NE(t.ecran().find("Appuyez sur <retour>"), std::string::npos);
+
+    const std::size_t avant = t.sortie().size();
+    t.signal(SIGNAL_FG);
+    ASSERT_TRUE(t.attend([&] {
+        return t.ecran_alternatif() && !t.curseur_visible() &&
+               t.sortie().find(DEMI_BLOC, avant) != std::string::npos;
+    }));
+    EXPECT_EQ(t.ecran().find("Appuyez"), std::string::npos); // the picture, whole again
+
+    t.envoie("q");
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    signature_seule(t);
+    terminal_comme_avant(t, neufs);
+}
+
+// Answers from a pipe: at the end of the input getch returns at once and the
+// loop stops, so the run ends by itself; no escape sequence reaches a pipe.
+TEST(Programme, EntreeEtSortieParDesTubes) {
+    Dossier d;
+    ecrit_modeles(d);
+    const Resultat r = lance_avec_tubes(d.chemin(), "0\n3\n");
+    EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == 0) << r.statut;
+    EXPECT_EQ(r.sortie, MENU + MENU + statistiques(3) + SIGNATURE);
+    EXPECT_EQ(r.erreurs, "");
+}
+
+// The same with the terminal as output: the picture opens and closes at once,
+// and the screen ends with the sign-off alone.
+TEST(Programme, EntreeParUnTubeSortieAuTerminal) {
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    Lancement l;
+    l.argv = {"/bin/sh", "-c", "printf '2\\n' | exec \"$0\"", TOUPIE_BIN};
+    l.dossier = d.chemin();
+    Terminal t(l);
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    signature_seule(t);
+    terminal_comme_avant(t, neufs);
+}
