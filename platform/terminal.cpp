@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <iterator>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/interne.h"
 #include "platform/vga.h"
@@ -49,6 +49,10 @@ void ecrit_tout(const char* s, std::size_t n) { // async-signal-safe
     while (n > 0) {
         const ssize_t k = write(STDOUT_FILENO, s, n);
         if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{STDOUT_FILENO, POLLOUT, 0}; // left non-blocking by someone: wait a little
+            if (poll(&p, 1, 200) > 0) continue;
+        }
         if (k <= 0) return; // the terminal is gone: nothing more to do
         s += k;
         n -= static_cast<std::size_t>(k);
