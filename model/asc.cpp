@@ -270,7 +270,7 @@ Lecture face(Lecteur& l, const Morceau& m) {
         if (j < 0) {
             j = m.longueur; // the last value of a line ends with the line
         }
-        char temp[TAILLE_TEMP];
+        char temp[TAILLE_TEMP] = {};
         const int n = j - i < TAILLE_TEMP - 1 ? j - i : TAILLE_TEMP - 1;
         std::memcpy(temp, m.texte + i, static_cast<std::size_t>(n));
         temp[n] = '\0';
@@ -289,7 +289,7 @@ Lecture face(Lecteur& l, const Morceau& m) {
 // The whole reading; the counts are left in the reader for the caller to store.
 Lecture lire(std::FILE* fichier, Lecteur& l) {
     Flux flux{fichier, false, false, 0, 1};
-    Morceau m;
+    Morceau m{};
     while (lire_morceau(flux, m)) {
         Lecture r = Lecture::ok;
         if (commence(m, "Vertex")) {
@@ -331,8 +331,8 @@ Lecteur nouveau_lecteur(const char* nom, char* message, std::size_t taille) {
 
 void range(const Lecteur& l, Lecture r) {
     const bool ok = r == Lecture::ok;
-    unObjet.nbpolygone = ok ? l.Nb_faces : 0; // a refused file leaves the object empty
-    unObjet.nbsommet = ok ? l.Nb_points : 0;
+    unObjet.nbpolygone = ok ? l.Nb_faces : std::int16_t{0}; // a refused file leaves the object empty
+    unObjet.nbsommet = ok ? l.Nb_points : std::int16_t{0};
 }
 
 } // namespace
