@@ -65,14 +65,23 @@ inline std::size_t angles(const std::uint8_t* octets, std::size_t taille, std::i
     return n;
 }
 
+// Coverage of this loop tells the fuzzer nothing and costs most of its time.
+#if defined(__clang__)
+#define TOUPIE_SANS_COUVERTURE __attribute__((no_sanitize("coverage")))
+#else
+#define TOUPIE_SANS_COUVERTURE
+#endif
+
 // nullptr when virtuel holds a picture of the drawing: the clear colour 0, or
 // a face colour from 20 to 235.
-inline const char* image_incoherente() {
+TOUPIE_SANS_COUVERTURE inline const char* image_incoherente() {
+    std::uint8_t interdite[256];
+    for (int c = 0; c < 256; ++c) interdite[c] = c != 0 && (c < 20 || c > 235) ? 1 : 0;
+    std::uint8_t faute = 0; // no branch in the loop, so that it runs fast
     for (int i = 0; i < TAILLE_TAMPON; ++i) {
-        const auto c = static_cast<unsigned char>(virtuel[i]);
-        if (c != 0 && (c < 20 || c > 235)) return "couleur hors de 20 a 235 dans l'image";
+        faute = static_cast<std::uint8_t>(faute | interdite[static_cast<unsigned char>(virtuel[i])]);
     }
-    return nullptr;
+    return faute != 0 ? "couleur hors de 20 a 235 dans l'image" : nullptr;
 }
 
 } // namespace toupie::cible
