@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
+#include "model/asc.h"
 #include "outils.h"
 
 namespace toupie {
@@ -145,8 +147,32 @@ TEST(Projection, NonFiniteValuesGetDefinedPoints) {
     }
 }
 
-// A model that reaches past the viewer (coordinates near +-290 at distance
-// 100): over the whole turn, no point crosses to the wrong side of the screen.
+// Every frame of the turn, no point lands on the wrong side of the screen
+// centre; returns how many projected values were saturated.
+int tour_complet() {
+    int satures = 0;
+    for (std::int16_t angle = 0; angle < 360; ++angle) {
+        cadre(angle);
+        transformation(matrice);
+        for (int v = 0; v < unObjet.nbsommet; ++v) {
+            const _sommet& s = unObjet.sommet[v];
+            const double px = s.monde.x * 250.0 / s.monde.z;
+            const double py = s.monde.y * 250.0 / s.monde.z;
+            SCOPED_TRACE(::testing::Message() << "angle " << angle << ", vertex " << v);
+            // (written so that 0/0, which has no side, passes)
+            EXPECT_TRUE(!(px >= 1) || s.ecran.x > 160) << s.ecran.x;
+            EXPECT_TRUE(!(px <= -1) || s.ecran.x < 160) << s.ecran.x;
+            EXPECT_TRUE(!(py >= 1) || s.ecran.y > 100) << s.ecran.y;
+            EXPECT_TRUE(!(py <= -1) || s.ecran.y < 100) << s.ecran.y;
+            for (const std::int16_t e : {s.ecran.x, s.ecran.y}) {
+                satures += e == 32767 || e == -32768;
+            }
+        }
+    }
+    return satures;
+}
+
+// Points that pass near or behind the viewer (distance 100) as the model turns.
 TEST_F(Transformation, ModelReachingPastTheViewerKeepsEveryPointOnItsSide) {
     const _3D points[] = {{290, 0, 0}, {0, 290, 0}, {0, 0, 290}, {-290, 0, 0},
                           {0, -290, 0}, {0, 0, -290}, {205, 205, 0}, {-167, 167, 167},
@@ -155,27 +181,15 @@ TEST_F(Transformation, ModelReachingPastTheViewerKeepsEveryPointOnItsSide) {
     for (int v = 0; v < unObjet.nbsommet; ++v) {
         unObjet.sommet[v].local = points[v];
     }
-    for (std::int16_t angle = 0; angle < 360; ++angle) {
-        cadre(angle);
-        transformation(matrice);
-        for (int v = 0; v < unObjet.nbsommet; ++v) {
-            const _sommet& s = unObjet.sommet[v];
-            const double px = s.monde.x * 250.0 / s.monde.z;
-            const double py = s.monde.y * 250.0 / s.monde.z;
-            if (px >= 1) {
-                ASSERT_GT(s.ecran.x, 160) << angle << " " << v;
-            }
-            if (px <= -1) {
-                ASSERT_LT(s.ecran.x, 160) << angle << " " << v;
-            }
-            if (py >= 1) {
-                ASSERT_GT(s.ecran.y, 100) << angle << " " << v;
-            }
-            if (py <= -1) {
-                ASSERT_LT(s.ecran.y, 100) << angle << " " << v;
-            }
-        }
-    }
+    EXPECT_GT(tour_complet(), 0);
+}
+
+// A real file from another program with coordinates near +-290.
+TEST_F(Transformation, CorpusFileReachingPastTheViewer) {
+    char message[512] = "";
+    ASSERT_EQ(lireASC(TOUPIE_CORPUS_DIR "/testi.asc", message, sizeof message), Lecture::ok)
+        << message;
+    EXPECT_GT(tour_complet(), 0);
 }
 
 class Normales : public Geometrie {
