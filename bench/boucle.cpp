@@ -1,0 +1,410 @@
+// The viewer's real animation loop, about ten seconds with each display this
+// machine allows: no picture, the terminal (a pseudo-terminal of 160x50 cells,
+// 24-bit and 256 colours), a window under Xvfb when it is installed. Prints
+// the picture rate, the largest angle step between two pictures shown, the
+// processor time of the whole process, and for the terminal the bytes sent.
+//
+// Each run is a child process (this program again, with --enfant) set up as a
+// user's would be, so the display is chosen the ordinary way. The key that
+// ends the loop is a byte written into its input after ten seconds.
+//
+// The angle step is read off the pictures themselves: every angle's frame is
+// composed beforehand and hashed, and each picture shown is looked up.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/animation.h"
+#include "app/image.h"
+#include "geometry/vecteur.h"
+#include "model/asc.h"
+#include "model/objet.h"
+#include "platform/affichage.h"
+#include "platform/vga.h"
+#include "render/dessin.h"
+#include "render/tampon.h"
+
+namespace {
+
+using namespace toupie;
+
+constexpr int DUREE_S = 10;
+constexpr double RETRACE_HZ = 25'175'000.0 / 8 / 100 / 449;
+
+double maintenant() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double processeur(const rusage& r) {
+    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+}
+
+// ---- the child: one run of the loop -------------------------------------
+
+// Picture hash -> the angles whose frame it is (a few frames look alike).
+std::unordered_map<std::size_t, std::vector<int>> angles_de;
+int dernier_angle = -1;
+int plus_grand_pas = 0;
+long identifiees = 0, inconnues = 0;
+double premiere = 0, derniere = 0;
+long montrees = 0;
+constexpr long DEBUT_MESURE = 10;
+const char* nom_sortie = "?";
+
+std::size_t empreinte(const char* image) {
+    return std::hash<std::string_view>{}(std::string_view(image, TAILLE_VGA));
+}
+
+void temoin(const char* image) {
+    const double t = maintenant();
+    // The rate from the tenth picture on: the first ones wait for the display to open.
+    if (++montrees == DEBUT_MESURE) premiere = t;
+    derniere = t;
+    if (const auto* s = plateforme::sortie_active()) nom_sortie = s->nom;
+    const auto i = angles_de.find(empreinte(image));
+    if (i == angles_de.end()) {
+        ++inconnues;
+        return;
+    }
+    ++identifiees;
+    // Of the angles this picture may show, the nearest one ahead.
+    int angle = i->second.front(), pas = 360;
+    for (const int a : i->second) {
+        const int p = dernier_angle < 0 ? 0 : (a - dernier_angle + 360) % 360;
+        if (p < pas) {
+            pas = p;
+            angle = a;
+        }
+    }
+    if (pas > plus_grand_pas) plus_grand_pas = pas;
+    dernier_angle = angle;
+}
+
+// A torus within the model's capacity, when the model files are not there.
+std::string tore() {
+    char modele[] = "/tmp/toupie-boucle-XXXXXX";
+    const int fd = mkstemp(modele);
+    if (fd < 0) return {};
+    FILE* f = fdopen(fd, "w");
+    constexpr int NU = 10, NV = 7;
+    std::fprintf(f, "Named object: \"Tore\"\nTri-mesh, Vertices: %d     Faces: %d\nVertex list:\n",
+                 NU * NV, 2 * NU * NV);
+    for (int i = 0; i < NU; ++i) {
+        for (int j = 0; j < NV; ++j) {
+            const double u = 2 * 3.14159265358979 * i / NU, v = 2 * 3.14159265358979 * j / NV;
+            std::fprintf(f, "Vertex %d:  X: %f     Y: %f     Z: %f\n", i * NV + j,
+                         (30 + 12 * std::cos(v)) * std::cos(u), (30 + 12 * std::cos(v)) * std::sin(u),
+                         12 * std::sin(v));
+        }
+    }
+    std::fputs("Face list:\n", f);
+    int k = 0;
+    for (int i = 0; i < NU; ++i) {
+        for (int j = 0; j < NV; ++j) {
+            const int a = i * NV + j, b = (i + 1) % NU * NV + j, c = (i + 1) % NU * NV + (j + 1) % NV,
+                      d = i * NV + (j + 1) % NV;
+            std::fprintf(f, "Face %d:    A:%d B:%d C:%d AB:1 BC:1 CA:1\n", k++, a, b, c);
+            std::fprintf(f, "Face %d:    A:%d B:%d C:%d AB:1 BC:1 CA:1\n", k++, a, c, d);
+        }
+    }
+    std::fclose(f);
+    return modele;
+}
+
+int enfant(int rapport) {
+    std::string modele = std::string(TOUPIE_MODELS_DIR) + "/teapot.asc";
+    std::string temporaire;
+    if (access(modele.c_str(), R_OK) != 0) modele = temporaire = tore();
+    loadASC(modele.c_str());
+    if (!temporaire.empty()) unlink(temporaire.c_str());
+
+    // Every angle's frame, as the loop will compose it.
+    precalc();
+    normalise(&lumiere);
+    for (int a = 0; a < 360; ++a) {
+        compose_image(static_cast<std::int16_t>(a));
+        angles_de[empreinte(virtuel)].push_back(a);
+    }
+    plateforme::temoin_image = temoin;
+
+    rusage r0{}, r1{};
+    getrusage(RUSAGE_SELF, &r0);
+    const double t0 = maintenant();
+    animation(0);
+    const double t1 = maintenant();
+    getrusage(RUSAGE_SELF, &r1);
+
+    const auto c = plateforme::compteurs();
+    dprintf(rapport, "%s %ld %llu %.6f %.6f %.6f %d %ld %ld %llu %llu %llu %s %d %d\n", nom_sortie,
+            montrees, static_cast<unsigned long long>(c.retraces), t1 - t0, processeur(r1) - processeur(r0),
+            montrees > DEBUT_MESURE ? static_cast<double>(montrees - DEBUT_MESURE) / (derniere - premiere) : 0.0, plus_grand_pas, identifiees,
+            inconnues, static_cast<unsigned long long>(c.octets),
+            static_cast<unsigned long long>(c.octets_naifs),
+            static_cast<unsigned long long>(c.images_texte), temporaire.empty() ? "teapot.asc" : "torus",
+            unObjet.nbsommet, unObjet.nbpolygone);
+    close(rapport);
+    return 0;
+}
+
+// ---- the parent ----------------------------------------------------------
+
+struct Resultat {
+    bool ok = false;
+    char sortie[32] = "";
+    long images = 0;
+    unsigned long long retraces = 0, octets = 0, naifs = 0, images_texte = 0;
+    double duree = 0, cpu = 0, ips = 0;
+    int pas = 0, sommets = 0, faces = 0;
+    long identifiees = 0, inconnues = 0;
+    char modele[32] = "";
+};
+
+void environnement_enfant(bool affichage, const char* colorterm) {
+    unsetenv("WAYLAND_DISPLAY");
+    if (!affichage) unsetenv("DISPLAY");
+    if (colorterm) setenv("COLORTERM", colorterm, 1);
+    else unsetenv("COLORTERM");
+    setenv("TERM", "xterm-256color", 1);
+}
+
+[[noreturn]] void lance_enfant(int rapport) {
+    const std::string fd = std::to_string(rapport);
+    execl("/proc/self/exe", "boucle", "--enfant", fd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// Reads what the child writes to its terminal (when there is one), sends the
+// key after DUREE_S seconds, and waits for the end (bounded).
+Resultat conduit(pid_t pid, int touche, int maitre, int rapport) {
+    Resultat r;
+    const double debut = maintenant();
+    bool envoyee = false;
+    int statut = 0;
+    bool fini = false;
+    std::string texte;
+    char tampon[65536];
+    while (!fini) {
+        const double t = maintenant() - debut;
+        if (!envoyee && t >= DUREE_S) {
+            (void)!write(touche, "x", 1);
+            envoyee = true;
+        }
+        if (t > DUREE_S + 20) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &statut, 0);
+            break;
+        }
+        pollfd p[2] = {{maitre, POLLIN, 0}, {rapport, POLLIN, 0}};
+        poll(p, 2, 20);
+        if (maitre >= 0 && (p[0].revents & POLLIN)) {
+            while (read(maitre, tampon, sizeof tampon) > 0) {
+            }
+        }
+        if (p[1].revents & (POLLIN | POLLHUP)) {
+            const ssize_t n = read(rapport, tampon, sizeof tampon);
+            if (n > 0) texte.append(tampon, static_cast<std::size_t>(n));
+        }
+        if (waitpid(pid, &statut, WNOHANG) == pid) fini = true;
+    }
+    for (ssize_t n; (n = read(rapport, tampon, sizeof tampon)) > 0;) texte.append(tampon, static_cast<std::size_t>(n));
+    r.ok = fini && WIFEXITED(statut) && WEXITSTATUS(statut) == 0 &&
+           std::sscanf(texte.c_str(), "%31s %ld %llu %lf %lf %lf %d %ld %ld %llu %llu %llu %31s %d %d",
+                       r.sortie, &r.images, &r.retraces, &r.duree, &r.cpu, &r.ips, &r.pas,
+                       &r.identifiees, &r.inconnues, &r.octets, &r.naifs, &r.images_texte, r.modele,
+                       &r.sommets, &r.faces) == 15;
+    return r;
+}
+
+Resultat sans_terminal(bool affichage) {
+    int entree[2], rapport[2];
+    if (pipe(entree) != 0 || pipe2(rapport, O_NONBLOCK) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        environnement_enfant(affichage, nullptr);
+        dup2(entree[0], STDIN_FILENO);
+        const int nul = open("/dev/null", O_WRONLY);
+        dup2(nul, STDOUT_FILENO);
+        close(entree[0]);
+        close(entree[1]);
+        close(rapport[0]);
+        lance_enfant(rapport[1]);
+    }
+    close(entree[0]);
+    close(rapport[1]);
+    Resultat r = conduit(pid, entree[1], -1, rapport[0]);
+    close(entree[1]);
+    close(rapport[0]);
+    return r;
+}
+
+Resultat en_terminal(const char* colorterm) {
+    int rapport[2];
+    if (pipe2(rapport, O_NONBLOCK) != 0) return {};
+    winsize ws{};
+    ws.ws_row = 50;
+    ws.ws_col = 160;
+    int maitre = -1;
+    const pid_t pid = forkpty(&maitre, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        environnement_enfant(false, colorterm);
+        close(rapport[0]);
+        lance_enfant(rapport[1]);
+    }
+    close(rapport[1]);
+    fcntl(maitre, F_SETFL, fcntl(maitre, F_GETFL) | O_NONBLOCK);
+    Resultat r = conduit(pid, maitre, maitre, rapport[0]);
+    close(maitre);
+    close(rapport[0]);
+    return r;
+}
+
+// Xvfb on a free display number, started here and killed at the end.
+struct Xvfb {
+    pid_t pid = -1;
+    std::string nom;
+};
+
+Xvfb demarre_xvfb() {
+    Xvfb x;
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return x;
+    for (int n = 90; n < 140; ++n) {
+        char verrou[64], prise[64], nom[16];
+        std::snprintf(verrou, sizeof verrou, "/tmp/.X%d-lock", n);
+        std::snprintf(prise, sizeof prise, "/tmp/.X11-unix/X%d", n);
+        std::snprintf(nom, sizeof nom, ":%d", n);
+        if (access(verrou, F_OK) == 0 || access(prise, F_OK) == 0) continue;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int nul = open("/dev/null", O_RDWR);
+            dup2(nul, STDIN_FILENO);
+            dup2(nul, STDOUT_FILENO);
+            dup2(nul, STDERR_FILENO);
+            execl("/usr/bin/Xvfb", "Xvfb", nom, "-screen", "0", "1280x1024x24", "-nolisten",
+                  "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const double debut = maintenant();
+        while (maintenant() - debut < 10) {
+            if (access(prise, F_OK) == 0) {
+                usleep(200'000); // the socket is there; let it start listening
+                x.pid = pid;
+                x.nom = nom;
+                return x;
+            }
+            int st = 0;
+            if (waitpid(pid, &st, WNOHANG) == pid) break; // that number was taken after all
+            usleep(20'000);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return x;
+}
+
+double arrete_xvfb(const Xvfb& x) {
+    if (x.pid < 0) return 0;
+    kill(x.pid, SIGTERM);
+    int st = 0;
+    rusage r{};
+    const double debut = maintenant();
+    while (wait4(x.pid, &st, WNOHANG, &r) != x.pid) {
+        if (maintenant() - debut > 5) {
+            kill(x.pid, SIGKILL);
+            wait4(x.pid, &st, 0, &r);
+            break;
+        }
+        usleep(20'000);
+    }
+    return processeur(r);
+}
+
+const char* oui(bool b) { return b ? "ok" : "MISSED"; }
+
+void affiche(const char* nom, const Resultat& r, double but_cpu, bool terminal) {
+    if (!r.ok) {
+        std::printf("%-18s  the run failed\n", nom);
+        return;
+    }
+    const double cpu = 100.0 * r.cpu / r.duree;
+    const bool ips_ok = std::abs(r.ips - RETRACE_HZ) <= RETRACE_HZ * 0.005;
+    std::printf("%-18s  %-9s %7.3f %-6s  %3d deg %-6s  %5.2f%% (<%2.0f%%) %-6s", nom, r.sortie, r.ips,
+                oui(ips_ok), r.pas, oui(r.pas <= 1 && r.identifiees > 0), cpu, but_cpu, oui(cpu < but_cpu));
+    if (terminal && r.images_texte > 0) {
+        const double o = static_cast<double>(r.octets) / static_cast<double>(r.images_texte);
+        const double n = static_cast<double>(r.naifs) / static_cast<double>(r.images_texte);
+        std::printf("  %8.0f %9.0f  1/%-5.0f %s", o, n, n / o, oui(o * 10 < n));
+    }
+    std::printf("\n");
+}
+
+void details(const char* nom, const Resultat& r) {
+    if (!r.ok) return;
+    std::printf("  %-16s %ld pictures in %.2f s, %llu retraces observed, %ld pictures recognised by "
+                "angle, %ld not (the first is black)\n",
+                nom, r.images, r.duree, r.retraces, r.identifiees, r.inconnues);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--enfant") == 0) return enfant(std::atoi(argv[2]));
+    signal(SIGPIPE, SIG_IGN);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    std::printf("toupie: the animation loop, about %d s with each display\n", DUREE_S);
+    const Resultat aucune = sans_terminal(false);
+    const Resultat vraies = en_terminal("truecolor");
+    const Resultat palette = en_terminal(nullptr);
+    const Xvfb x = demarre_xvfb();
+    Resultat fenetre;
+    double cpu_xvfb = 0;
+    if (x.pid > 0) {
+        setenv("DISPLAY", x.nom.c_str(), 1);
+        fenetre = sans_terminal(true);
+        cpu_xvfb = arrete_xvfb(x);
+    }
+
+    const Resultat& m = aucune.ok ? aucune : vraies;
+    if (m.ok) std::printf("model: %s, %d vertices, %d faces\n", m.modele, m.sommets, m.faces);
+    std::printf("\n%-18s  %-9s %-14s  %-12s  %-21s  %s\n", "run", "display", "pictures/s",
+                "largest step", "processor (one core)", "terminal bytes/picture: sent, naive, share");
+    std::printf("%-18s  %-9s %7.3f %-6s  %-12s  %-21s  %s\n", "goal", "", RETRACE_HZ, "+-0.5%",
+                "<= 1 deg", "see each row", "under a tenth of the naive repaint");
+    affiche("no picture", aucune, 2, false);
+    affiche("terminal 24-bit", vraies, 15, true);
+    affiche("terminal 256", palette, 15, true);
+    if (x.pid > 0) affiche("window (Xvfb)", fenetre, 10, false);
+    else std::printf("%-18s  Xvfb is not installed: not measured\n", "window (Xvfb)");
+    std::printf("\n");
+    details("no picture", aucune);
+    details("terminal 24-bit", vraies);
+    details("terminal 256", palette);
+    if (x.pid > 0 && fenetre.ok) {
+        details("window (Xvfb)", fenetre);
+        std::printf("  Xvfb itself used %.2f%% of a core over the window's run\n",
+                    100.0 * cpu_xvfb / fenetre.duree);
+    }
+    std::printf("  the naive repaint sends every cell of every picture with both its colours\n");
+    return 0;
+}

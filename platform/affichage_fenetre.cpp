@@ -1,0 +1,326 @@
+// The picture in a window, when a display can be opened. The 320x200 picture
+// has the 4:3 aspect of a VGA monitor (pixels 1.2 times taller than wide). It
+// is enlarged by a whole factor with the nearest pixel, then smoothly
+// (bilinearly) scaled to the window, letterboxed. Both steps are folded into
+// one pass written straight into the window's own pixels: a pixel of the
+// output blends at most two pixels of the picture each way, and most rows are
+// copies of the row above. Shown at each retrace with no wait of its own (no
+// vsync): the retrace is the only pacing. A key pressed in the window, or its
+// closing, is a waiting key.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/affichage.h"
+#include "platform/vga.h"
+
+namespace toupie::plateforme {
+
+namespace {
+
+constexpr int HAUTEUR_43 = 240; // the picture's height at the monitor's aspect
+constexpr int FACTEUR = 3;      // the window's size at the start
+
+SDL_Window* fenetre = nullptr;
+bool touche = false;
+
+// One output column (or row): the two picture pixels it blends, and the
+// second one's weight out of 256.
+struct Pas {
+    int a, b;
+    std::uint32_t poids;
+};
+
+// The layout for the current window size, and what the window shows.
+struct Cadre {
+    int largeur = 0, hauteur = 0; // the window's pixels
+    SDL_Rect image{};             // where the picture goes
+    std::vector<Pas> colonnes, rangees;
+    std::vector<std::uint32_t> lignes; // the picture's 200 rows scaled across, image.w each
+    bool entier = true;                // all to paint again
+    unsigned char memoire[TAILLE_VGA]{}; // the picture shown, and its colours
+    std::uint8_t palette[256][3]{};
+};
+Cadre cadre;
+SDL_Surface* intermediaire = nullptr; // when the window's pixels are not 4 bytes of 8-bit channels
+bool expose = false;                  // uncovered: the window's pixels are to be sent whole
+const void* pixels_vus = nullptr;     // the window's pixels painted last
+
+// Nearest pixel in the picture enlarged n times (n * taille pixels), then
+// linear from there to `sortie` pixels.
+std::vector<Pas> pas_de(int taille, int sortie, int n) {
+    std::vector<Pas> v(static_cast<std::size_t>(sortie));
+    const double agrandie = static_cast<double>(taille) * n;
+    for (int x = 0; x < sortie; ++x) {
+        double u = (x + 0.5) * agrandie / sortie - 0.5;
+        u = std::clamp(u, 0.0, agrandie - 1);
+        const int i0 = static_cast<int>(u);
+        const int i1 = std::min(i0 + 1, static_cast<int>(agrandie) - 1);
+        const auto poids = static_cast<std::uint32_t>(std::lround((u - i0) * 256));
+        Pas& p = v[static_cast<std::size_t>(x)];
+        p.a = i0 / n;
+        p.b = i1 / n;
+        p.poids = p.a == p.b ? 0 : poids;
+        if (p.poids == 256) {
+            p.a = p.b;
+            p.poids = 0;
+        }
+    }
+    return v;
+}
+
+void dispose(int largeur, int hauteur) {
+    cadre.largeur = largeur;
+    cadre.hauteur = hauteur;
+    SDL_Rect& r = cadre.image;
+    r.w = largeur;
+    r.h = largeur * 3 / 4;
+    if (r.h > hauteur) {
+        r.h = hauteur;
+        r.w = hauteur * 4 / 3;
+    }
+    r.w = std::max(r.w, 1);
+    r.h = std::max(r.h, 1);
+    r.x = (largeur - r.w) / 2;
+    r.y = (hauteur - r.h) / 2;
+    const int n = std::max(1, (r.w + LARGEUR_VGA - 1) / LARGEUR_VGA);
+    cadre.colonnes = pas_de(LARGEUR_VGA, r.w, n);
+    cadre.rangees = pas_de(HAUTEUR_VGA, r.h, n);
+    cadre.lignes.assign(static_cast<std::size_t>(HAUTEUR_VGA) * static_cast<std::size_t>(r.w), 0);
+    cadre.entier = true;
+}
+
+// Blends two pixels of four 8-bit channels, whatever their order.
+inline std::uint32_t melange(std::uint32_t p, std::uint32_t q, std::uint32_t poids) {
+    const std::uint32_t reste = 256 - poids;
+    const std::uint32_t rb = ((p & 0x00FF00FF) * reste + (q & 0x00FF00FF) * poids) >> 8;
+    const std::uint32_t ag = ((p >> 8) & 0x00FF00FF) * reste + ((q >> 8) & 0x00FF00FF) * poids;
+    return (rb & 0x00FF00FF) | (ag & 0xFF00FF00);
+}
+
+bool octets_alignes(const SDL_PixelFormat* f) {
+    auto octet = [](std::uint32_t m) {
+        return m == 0xFF || m == 0xFF00 || m == 0xFF0000 || m == 0xFF000000u;
+    };
+    return f->BytesPerPixel == 4 && octet(f->Rmask) && octet(f->Gmask) && octet(f->Bmask);
+}
+
+// The pixels of the picture that changed since the last one shown (columns
+// x0 to x1, rows y0 to y1, inclusive); false when none did.
+bool change(const unsigned char* m, int& x0, int& x1, int& y0, int& y1) {
+    x0 = LARGEUR_VGA;
+    x1 = -1;
+    y0 = -1;
+    for (int y = 0; y < HAUTEUR_VGA; ++y) {
+        const unsigned char* a = m + y * LARGEUR_VGA;
+        const unsigned char* b = cadre.memoire + y * LARGEUR_VGA;
+        if (std::memcmp(a, b, LARGEUR_VGA) == 0) continue;
+        int g = 0, d = LARGEUR_VGA - 1;
+        while (a[g] == b[g]) ++g;
+        while (a[d] == b[d]) --d;
+        x0 = std::min(x0, g);
+        x1 = std::max(x1, d);
+        if (y0 < 0) y0 = y;
+        y1 = y;
+    }
+    return y0 >= 0;
+}
+
+// The output pixels (first to last, inclusive) that take something of the
+// picture's pixels p0 to p1.
+void touches(const std::vector<Pas>& pas, int p0, int p1, int& premier, int& dernier) {
+    const int n = static_cast<int>(pas.size());
+    premier = 0;
+    while (premier < n && pas[static_cast<std::size_t>(premier)].b < p0) ++premier;
+    dernier = n - 1;
+    while (dernier >= 0 && pas[static_cast<std::size_t>(dernier)].a > p1) --dernier;
+}
+
+// Paints the output pixels that the picture's changed pixels touch; returns
+// them, in the window's coordinates (empty when nothing changed).
+SDL_Rect peint(SDL_Surface* s, const unsigned char* memoire, const Palette& palette) {
+    if (std::memcmp(palette, cadre.palette, sizeof cadre.palette) != 0) {
+        std::memcpy(cadre.palette, palette, sizeof cadre.palette);
+        cadre.entier = true;
+    }
+    int x0 = 0, x1 = LARGEUR_VGA - 1, y0 = 0, y1 = HAUTEUR_VGA - 1;
+    if (!cadre.entier && !change(memoire, x0, x1, y0, y1)) return SDL_Rect{0, 0, 0, 0};
+    std::memcpy(cadre.memoire, memoire, TAILLE_VGA);
+
+    std::uint32_t couleurs[256];
+    for (int i = 0; i < 256; ++i) {
+        couleurs[i] = SDL_MapRGB(s->format, composante_8(palette[i][0]), composante_8(palette[i][1]),
+                                 composante_8(palette[i][2]));
+    }
+    const SDL_Rect& r = cadre.image;
+    const auto w = static_cast<std::size_t>(r.w);
+    int c0, c1, l0, l1;
+    touches(cadre.colonnes, x0, x1, c0, c1);
+    touches(cadre.rangees, y0, y1, l0, l1);
+    // Across first, once per changed row of the picture.
+    for (int y = y0; y <= y1; ++y) {
+        const unsigned char* source = memoire + y * LARGEUR_VGA;
+        std::uint32_t* l = &cadre.lignes[static_cast<std::size_t>(y) * w];
+        for (int x = c0; x <= c1; ++x) {
+            const Pas& p = cadre.colonnes[static_cast<std::size_t>(x)];
+            const std::uint32_t c = couleurs[source[p.a]];
+            l[x] = p.poids == 0 ? c : melange(c, couleurs[source[p.b]], p.poids);
+        }
+    }
+    if (cadre.entier) { // the letterbox, black
+        const std::uint32_t noir = SDL_MapRGB(s->format, 0, 0, 0);
+        const SDL_Rect bandes[4] = {{0, 0, s->w, r.y},
+                                    {0, r.y + r.h, s->w, s->h - r.y - r.h},
+                                    {0, r.y, r.x, r.h},
+                                    {r.x + r.w, r.y, s->w - r.x - r.w, r.h}};
+        for (const SDL_Rect& b : bandes) {
+            if (b.w > 0 && b.h > 0) SDL_FillRect(s, &b, noir);
+        }
+    }
+    // Then down, into the window's pixels.
+    auto* base = static_cast<unsigned char*>(s->pixels);
+    const auto n = static_cast<std::size_t>(c1 - c0 + 1);
+    for (int y = l0; y <= l1; ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(r.y + y) * s->pitch) +
+                  r.x + c0;
+        const Pas& p = cadre.rangees[static_cast<std::size_t>(y)];
+        const std::uint32_t* a = &cadre.lignes[static_cast<std::size_t>(p.a) * w + static_cast<std::size_t>(c0)];
+        if (p.poids == 0) {
+            std::memcpy(d, a, n * sizeof *d);
+        } else {
+            const std::uint32_t* b = &cadre.lignes[static_cast<std::size_t>(p.b) * w + static_cast<std::size_t>(c0)];
+            for (std::size_t x = 0; x < n; ++x) d[x] = melange(a[x], b[x], p.poids);
+        }
+    }
+    if (cadre.entier) {
+        cadre.entier = false;
+        return SDL_Rect{0, 0, s->w, s->h};
+    }
+    return SDL_Rect{r.x + c0, r.y + l0, c1 - c0 + 1, l1 - l0 + 1};
+}
+
+bool touche_sans_code(SDL_Scancode s) {
+    // Shift, Ctrl, Alt and the locks give no key code of their own.
+    return (s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI) || s == SDL_SCANCODE_CAPSLOCK ||
+           s == SDL_SCANCODE_NUMLOCKCLEAR || s == SDL_SCANCODE_SCROLLLOCK || s == SDL_SCANCODE_MODE;
+}
+
+void pompe() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        if (ev.type == SDL_KEYDOWN && !touche_sans_code(ev.key.keysym.scancode)) touche = true;
+        if (ev.type == SDL_QUIT) touche = true;
+        if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE) touche = true;
+        if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_EXPOSED) expose = true;
+    }
+}
+
+void libere() {
+    if (intermediaire != nullptr) SDL_FreeSurface(intermediaire);
+    intermediaire = nullptr;
+    if (fenetre != nullptr) SDL_DestroyWindow(fenetre);
+    fenetre = nullptr;
+    cadre.largeur = cadre.hauteur = 0;
+    pixels_vus = nullptr;
+    SDL_Quit();
+}
+
+bool fenetre_ouvre() {
+    // Only where a desktop says it is there: never the console's own screen
+    // (over SSH, or on a text console), and no library message on the
+    // terminal when there is none. SDL_VIDEODRIVER still has the last word.
+    const bool x11 = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr && *std::getenv("WAYLAND_DISPLAY") != '\0';
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        if (!x11 && !wayland) return false;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+    }
+    // Our signal handlers give the terminal back: SDL must not replace them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        SDL_Quit();
+        return false;
+    }
+    // The picture is composed here: X's plain shared-memory image is the
+    // cheapest way to the screen (a 3D renderer would only copy it once more,
+    // and in software under a virtual display). Elsewhere SDL knows best.
+    const char* pilote = SDL_GetCurrentVideoDriver();
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION,
+                pilote != nullptr && std::strcmp(pilote, "x11") == 0 ? "0" : nullptr);
+    fenetre = SDL_CreateWindow("toupie", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               FACTEUR * LARGEUR_VGA, FACTEUR * HAUTEUR_43, SDL_WINDOW_RESIZABLE);
+    if (fenetre == nullptr) {
+        libere();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(fenetre, LARGEUR_VGA, HAUTEUR_43);
+    if (SDL_GetWindowSurface(fenetre) == nullptr) {
+        libere();
+        return false;
+    }
+    SDL_StopTextInput(); // key presses are all we want
+    touche = false;
+    expose = true;
+    cadre.entier = true;
+    return true;
+}
+
+bool fenetre_montre(const char* memoire, const Palette& palette) {
+    pompe();
+    SDL_Surface* s = SDL_GetWindowSurface(fenetre); // a new one after a resize
+    if (s == nullptr) return false;
+    if (s->w != cadre.largeur || s->h != cadre.hauteur || (intermediaire == nullptr && s->pixels != pixels_vus)) {
+        dispose(s->w, s->h);
+        if (intermediaire != nullptr) SDL_FreeSurface(intermediaire);
+        intermediaire = nullptr;
+    }
+    pixels_vus = s->pixels;
+    SDL_Surface* cible = s;
+    if (!octets_alignes(s->format)) {
+        if (intermediaire == nullptr) {
+            intermediaire = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_XRGB8888);
+            if (intermediaire == nullptr) return false;
+            cadre.entier = true;
+        }
+        cible = intermediaire;
+    }
+    if (SDL_MUSTLOCK(cible) && SDL_LockSurface(cible) != 0) return false;
+    SDL_Rect zone = peint(cible, reinterpret_cast<const unsigned char*>(memoire), palette);
+    if (SDL_MUSTLOCK(cible)) SDL_UnlockSurface(cible);
+    if (cible != s && zone.w > 0) {
+        SDL_Rect z = zone;
+        SDL_BlitSurface(cible, &z, s, &z);
+    }
+    if (expose) { // the window shows again what its pixels hold
+        expose = false;
+        zone = SDL_Rect{0, 0, s->w, s->h};
+    }
+    // Only what changed goes to the display: less to copy on both sides.
+    return zone.w == 0 || SDL_UpdateWindowSurfaceRects(fenetre, &zone, 1) == 0;
+}
+
+bool fenetre_touche() {
+    pompe();
+    return touche;
+}
+
+void fenetre_ferme() { libere(); }
+
+} // namespace
+
+const Sortie sortie_fenetre{"fenetre", fenetre_ouvre, fenetre_montre, fenetre_touche, fenetre_ferme};
+
+bool fenetre_capture(std::vector<std::uint32_t>& pixels, int& largeur, int& hauteur) {
+    SDL_Surface* s = fenetre != nullptr ? SDL_GetWindowSurface(fenetre) : nullptr;
+    if (s == nullptr) return false;
+    largeur = s->w;
+    hauteur = s->h;
+    pixels.assign(static_cast<std::size_t>(largeur) * static_cast<std::size_t>(hauteur), 0);
+    return SDL_ConvertPixels(largeur, hauteur, s->format->format, s->pixels, s->pitch,
+                             SDL_PIXELFORMAT_ARGB8888, pixels.data(), largeur * 4) == 0;
+}
+
+} // namespace toupie::plateforme

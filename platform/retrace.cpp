@@ -1,0 +1,69 @@
+#include "platform/retrace.h"
+
+#include <time.h>
+
+namespace toupie::plateforme {
+
+namespace {
+
+Nanosecondes monotone() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<Nanosecondes>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void dort_monotone(Nanosecondes echeance) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(echeance / 1'000'000'000);
+    ts.tv_nsec = static_cast<long>(echeance % 1'000'000'000);
+    // Interrupted by a signal, the read simply finds no retrace yet.
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+bool parti = false;
+Nanosecondes origine = 0;
+std::int64_t vue = -1; // the last retrace observed, counted from the origin
+std::uint64_t observees = 0;
+
+} // namespace
+
+const Horloge horloge_systeme{monotone, dort_monotone};
+Horloge horloge = horloge_systeme;
+
+// Whole periods first, so that nothing overflows however long the program runs.
+Nanosecondes debut_retrace(std::int64_t k) {
+    const std::int64_t tours = k / PERIODE_DENOMINATEUR, reste = k % PERIODE_DENOMINATEUR;
+    return tours * PERIODE_NUMERATEUR +
+           (reste * PERIODE_NUMERATEUR + PERIODE_DENOMINATEUR - 1) / PERIODE_DENOMINATEUR;
+}
+
+std::int64_t retrace_a(Nanosecondes t) {
+    const Nanosecondes tours = t / PERIODE_NUMERATEUR, reste = t % PERIODE_NUMERATEUR;
+    return tours * PERIODE_DENOMINATEUR + reste * PERIODE_DENOMINATEUR / PERIODE_NUMERATEUR;
+}
+
+void retrace_depart() {
+    parti = true;
+    origine = horloge.maintenant();
+    vue = -1;
+}
+
+bool retrace_observe() {
+    if (!parti) retrace_depart();
+    Nanosecondes t = horloge.maintenant() - origine;
+    std::int64_t k = retrace_a(t < 0 ? 0 : t);
+    if (k <= vue) {
+        // None due: wait for the next one here rather than let the caller spin.
+        horloge.dort_jusqu_a(origine + debut_retrace(vue + 1));
+        t = horloge.maintenant() - origine;
+        k = retrace_a(t < 0 ? 0 : t);
+        if (k <= vue) return false; // woken early
+    }
+    vue = k; // the ones missed in between count as this one
+    ++observees;
+    return true;
+}
+
+std::uint64_t retraces_observees() { return observees; }
+
+} // namespace toupie::plateforme
