@@ -48,15 +48,23 @@ inline const char* lecture_incoherente(Lecture lecture, const char* message,
     }
     if (lecture != Lecture::refus) return "ni accepte ni refuse";
     if (std::memchr(message, '\0', taille_message) == nullptr) return "message sans fin";
-    if (message[0] == '\0') return "refus sans message";
+    if (taille_message > 1 && message[0] == '\0') return "refus sans message";
     return nullptr;
+}
+
+// The size of the message buffer handed to the reader: mostly roomy, but for
+// one input in two as small as 1 to 40 bytes, so that a message written past
+// its buffer shows.
+inline std::size_t taille_message(const std::uint8_t* octets, std::size_t taille) {
+    if (taille == 0 || octets[taille - 1] % 2 == 0) return TAILLE_MESSAGE;
+    return 1U + octets[taille - 1] / 2U % 40U;
 }
 
 // The angles of the frames drawn for one input: a fixed spread, plus a few
 // taken from the bytes so that the fuzzer can steer them.
 inline std::size_t angles(const std::uint8_t* octets, std::size_t taille, std::int16_t (&a)[9]) {
     std::size_t n = 0;
-    for (const std::int16_t fixe : {0, 1, 45, 90, 179, 359}) a[n++] = fixe;
+    for (const int fixe : {0, 1, 45, 90, 179, 359}) a[n++] = static_cast<std::int16_t>(fixe);
     unsigned somme = 0;
     for (std::size_t i = 0; i < taille; ++i) somme = somme * 31U + octets[i];
     a[n++] = static_cast<std::int16_t>(somme % 360U);

@@ -20,7 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
     (void)pret;
 
     char message[cible::TAILLE_MESSAGE];
-    if (cible::lit_octets(octets, taille, message, sizeof message) != Lecture::ok) return 0;
+    const Lecture lecture = cible::lit_octets(octets, taille, message, sizeof message);
+    if (lecture != Lecture::ok) return 0;
+    // A face naming a vertex outside the object may read memory that the
+    // sanitizer cannot tell from the object's own: check the indices first.
+    if (const char* faute = cible::lecture_incoherente(lecture, message, sizeof message)) {
+        std::fprintf(stderr, "fuzz_image: %s\n", faute);
+        std::abort();
+    }
 
     std::int16_t angles[9];
     const std::size_t n = cible::angles(octets, taille, angles);

@@ -2,15 +2,16 @@
 // that respects its capacities and indices, or refuses them with a message.
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "fuzz/cibles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t taille) {
     using namespace toupie;
-    char message[cible::TAILLE_MESSAGE];
-    std::memset(message, 'x', sizeof message); // no NUL unless the reader writes one
-    const Lecture lecture = cible::lit_octets(octets, taille, message, sizeof message);
-    if (const char* faute = cible::lecture_incoherente(lecture, message, sizeof message)) {
+    // Exactly the size given to the reader, so that the sanitizer sees a write past it.
+    std::vector<char> message(cible::taille_message(octets, taille), 'x');
+    const Lecture lecture = cible::lit_octets(octets, taille, message.data(), message.size());
+    if (const char* faute = cible::lecture_incoherente(lecture, message.data(), message.size())) {
         std::fprintf(stderr, "fuzz_lecteur: %s\n", faute);
         std::abort();
     }

@@ -82,11 +82,17 @@ run_tidy() {
     local dirs='(model|geometry|render|platform|app|tools)'
     say "clang-tidy on $dirs/*.cpp"
     # run-clang-tidy forces colours; the log is kept plain (pipefail keeps its status).
-    local status=0
-    run-clang-tidy-14 -p build/debug -quiet -j "$jobs" \
-        -header-filter="^$root/(model|geometry|render|platform|app|tools|fuzz)/" \
+    local status=0 headers="^$root/(model|geometry|render|platform|app|tools|fuzz)/"
+    run-clang-tidy-14 -p build/debug -quiet -j "$jobs" -header-filter="$headers" \
         "^$root/$dirs/[^/]*\.cpp\$" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >build/clang-tidy.log ||
         status=$?
+    # The harnesses, from the fuzz build's compile commands when it ran.
+    if [ -f build/fuzz/compile_commands.json ]; then
+        say "clang-tidy on fuzz/*.cpp"
+        run-clang-tidy-14 -p build/fuzz -quiet -j "$jobs" -header-filter="$headers" \
+            "^$root/fuzz/[^/]*\.cpp\$" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >>build/clang-tidy.log ||
+            status=$?
+    fi
     if [ "$status" -eq 0 ]; then
         summary+=("clang-tidy: clean")
     else

@@ -40,10 +40,10 @@ TEST(RegressionsLecteur, ChaqueFichierDonneUnObjetSainOuUnRefus) {
     for (const auto& chemin : liste) {
         SCOPED_TRACE(chemin.string());
         const auto octets = contenu(chemin);
-        char message[cible::TAILLE_MESSAGE];
-        std::memset(message, 'x', sizeof message);
-        const Lecture lecture = cible::lit_octets(octets.data(), octets.size(), message, sizeof message);
-        const char* faute = cible::lecture_incoherente(lecture, message, sizeof message);
+        std::vector<char> message(cible::taille_message(octets.data(), octets.size()), 'x');
+        const Lecture lecture =
+            cible::lit_octets(octets.data(), octets.size(), message.data(), message.size());
+        const char* faute = cible::lecture_incoherente(lecture, message.data(), message.size());
         EXPECT_EQ(faute, nullptr) << faute;
     }
 }

@@ -63,8 +63,10 @@ TEST(RegressionsImage, ChaqueModeleAccepteSeDessineDansLImage) {
         SCOPED_TRACE(chemin.string());
         const auto octets = contenu(chemin);
         char message[cible::TAILLE_MESSAGE];
-        if (cible::lit_octets(octets.data(), octets.size(), message, sizeof message) != Lecture::ok)
-            continue;
+        const Lecture lecture = cible::lit_octets(octets.data(), octets.size(), message, sizeof message);
+        if (lecture != Lecture::ok) continue;
+        const char* mauvais = cible::lecture_incoherente(lecture, message, sizeof message);
+        ASSERT_EQ(mauvais, nullptr) << mauvais; // no drawing from an unsound object
         ++dessines;
         std::int16_t angles[9];
         const std::size_t n = cible::angles(octets.data(), octets.size(), angles);
