@@ -279,7 +279,8 @@ Resultat en_terminal(const char* colorterm) {
     return r;
 }
 
-// Xvfb on a free display number, started here and killed at the end.
+// Xvfb on a display number it picks itself (and tells on a pipe), started
+// here and killed at the end.
 struct Xvfb {
     pid_t pid = -1;
     std::string nom;
@@ -288,37 +289,28 @@ struct Xvfb {
 Xvfb demarre_xvfb() {
     Xvfb x;
     if (access("/usr/bin/Xvfb", X_OK) != 0) return x;
-    for (int n = 90; n < 140; ++n) {
-        char verrou[64], prise[64], nom[16];
-        std::snprintf(verrou, sizeof verrou, "/tmp/.X%d-lock", n);
-        std::snprintf(prise, sizeof prise, "/tmp/.X11-unix/X%d", n);
-        std::snprintf(nom, sizeof nom, ":%d", n);
-        if (access(verrou, F_OK) == 0 || access(prise, F_OK) == 0) continue;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int nul = open("/dev/null", O_RDWR);
-            dup2(nul, STDIN_FILENO);
-            dup2(nul, STDOUT_FILENO);
-            dup2(nul, STDERR_FILENO);
-            execl("/usr/bin/Xvfb", "Xvfb", nom, "-screen", "0", "1280x1024x24", "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const double debut = maintenant();
-        while (maintenant() - debut < 10) {
-            if (access(prise, F_OK) == 0) {
-                usleep(200'000); // the socket is there; let it start listening
-                x.pid = pid;
-                x.nom = nom;
-                return x;
-            }
-            int st = 0;
-            if (waitpid(pid, &st, WNOHANG) == pid) break; // that number was taken after all
-            usleep(20'000);
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+    int tube[2];
+    if (pipe(tube) != 0) return x;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int nul = open("/dev/null", O_RDWR);
+        dup2(nul, STDIN_FILENO);
+        dup2(nul, STDOUT_FILENO);
+        dup2(nul, STDERR_FILENO);
+        close(tube[0]);
+        const std::string fd = std::to_string(tube[1]);
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
     }
+    close(tube[1]);
+    std::string numero;
+    pollfd p{tube[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 10'000) > 0 && read(tube[0], &c, 1) == 1 && c != '\n') numero += c;
+    close(tube[0]);
+    x.pid = pid;
+    if (!numero.empty()) x.nom = ":" + numero;
     return x;
 }
 
@@ -379,11 +371,11 @@ int main(int argc, char** argv) {
     const Xvfb x = demarre_xvfb();
     Resultat fenetre;
     double cpu_xvfb = 0;
-    if (x.pid > 0) {
+    if (!x.nom.empty()) {
         setenv("DISPLAY", x.nom.c_str(), 1);
         fenetre = sans_terminal(true);
-        cpu_xvfb = arrete_xvfb(x);
     }
+    cpu_xvfb = arrete_xvfb(x);
 
     const Resultat& m = aucune.ok ? aucune : vraies;
     if (m.ok) std::printf("model: %s, %d vertices, %d faces\n", m.modele, m.sommets, m.faces);
@@ -394,13 +386,13 @@ int main(int argc, char** argv) {
     affiche("no picture", aucune, 2, false);
     affiche("terminal 24-bit", vraies, 15, true);
     affiche("terminal 256", palette, 15, true);
-    if (x.pid > 0) affiche("window (Xvfb)", fenetre, 10, false);
-    else std::printf("%-18s  Xvfb is not installed: not measured\n", "window (Xvfb)");
+    if (!x.nom.empty()) affiche("window (Xvfb)", fenetre, 10, false);
+    else std::printf("%-18s  no Xvfb could be started: not measured\n", "window (Xvfb)");
     std::printf("\n");
     details("no picture", aucune);
     details("terminal 24-bit", vraies);
     details("terminal 256", palette);
-    if (x.pid > 0 && fenetre.ok) {
+    if (fenetre.ok) {
         details("window (Xvfb)", fenetre);
         std::printf("  Xvfb itself used %.2f%% of a core over the window's run\n",
                     100.0 * cpu_xvfb / fenetre.duree);

@@ -55,5 +55,6 @@ Compteurs compteurs_terminal(); // octets, octets_naifs and images_texte only
 // The window, for tests: the last picture drawn again and read back before it
 // is shown, 0xAARRGGBB, row after row of the renderer's output.
 bool fenetre_capture(std::vector<std::uint32_t>& pixels, int& largeur, int& hauteur);
+void* fenetre_sdl(); // the SDL_Window, or nullptr
 
 } // namespace toupie::plateforme

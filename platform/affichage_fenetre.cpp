@@ -323,4 +323,6 @@ bool fenetre_capture(std::vector<std::uint32_t>& pixels, int& largeur, int& haut
                              SDL_PIXELFORMAT_ARGB8888, pixels.data(), largeur * 4) == 0;
 }
 
+void* fenetre_sdl() { return fenetre; }
+
 } // namespace toupie::plateforme

@@ -1,0 +1,391 @@
+// The terminal picture: what the backend writes to a pseudo-terminal is decoded
+// by a terminal emulator (libvterm) and compared, cell by cell, with video
+// memory seen through the colour registers.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+
+extern "C" {
+#include <vterm.h>
+}
+
+#include "platform/affichage.h"
+#include "platform/interne.h"
+#include "platform/vga.h"
+
+namespace toupie::plateforme {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The xterm palette past the 16 system colours, and the index of its entry
+// nearest to a colour (on a tie the lower one).
+Rgb xterm(int i) {
+    static const int cube[6] = {0, 95, 135, 175, 215, 255};
+    if (i >= 232) return {8 + 10 * (i - 232), 8 + 10 * (i - 232), 8 + 10 * (i - 232)};
+    i -= 16;
+    return {cube[i / 36], cube[i / 6 % 6], cube[i % 6]};
+}
+
+int proche_xterm(Rgb c) {
+    int meilleur = 0, d = 1 << 30;
+    for (int i = 16; i < 256; ++i) {
+        const Rgb x = xterm(i);
+        const int e = (c.r - x.r) * (c.r - x.r) + (c.g - x.g) * (c.g - x.g) + (c.b - x.b) * (c.b - x.b);
+        if (e < d) {
+            d = e;
+            meilleur = i;
+        }
+    }
+    return meilleur;
+}
+
+// A colour as the terminal holds it: 24-bit, or an index of its palette.
+constexpr int INDEXEE = 1 << 24;
+
+// Where the picture sits: the largest 4:3 picture of half cells, centred.
+struct Disposition {
+    int lignes, colonnes;
+    int x0, y0, largeur, rangees;
+};
+const Disposition dispositions[] = {
+    {24, 80, 8, 0, 64, 24},     // as high as the terminal: 48 half cells, 64 columns
+    {50, 160, 13, 0, 133, 50},  // the benchmark's terminal
+    {60, 40, 0, 22, 40, 15},    // as wide as the terminal: 30 half cells
+};
+
+std::mt19937 hasard(5);
+
+void palette_au_hasard() {
+    outp(PORT_DAC_INDEX, 0);
+    for (int i = 0; i < 768; ++i) outp(PORT_DAC_DONNEES, static_cast<std::uint8_t>(hasard() % 64));
+}
+
+void image_au_hasard() {
+    for (auto& p : memoire_video) p = static_cast<char>(hasard());
+}
+
+class ImageTerminal : public testing::Test {
+  protected:
+    void ouvre(const Disposition& d, bool vraies) {
+        disposition = d;
+        vraies_couleurs = vraies;
+        winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(d.lignes);
+        ws.ws_col = static_cast<unsigned short>(d.colonnes);
+        ASSERT_EQ(openpty(&maitre, &esclave, nullptr, nullptr, &ws), 0);
+        fcntl(maitre, F_SETFL, fcntl(maitre, F_GETFL) | O_NONBLOCK);
+        vt = vterm_new(d.lignes, d.colonnes);
+        vterm_set_utf8(vt, 1);
+        vs = vterm_obtain_screen(vt);
+        vterm_screen_reset(vs, 1);
+
+        if (const char* c = std::getenv("COLORTERM")) colorterm = c;
+        if (vraies) setenv("COLORTERM", "truecolor", 1);
+        else unsetenv("COLORTERM");
+        descripteur = terminal_descripteur;
+        terminal_descripteur = esclave;
+        ordre = ordre_sorties;
+        ordre_sorties = seulement_terminal;
+        affichage_ouvre();
+        ASSERT_EQ(sortie_active(), &sortie_terminal);
+    }
+
+    void TearDown() override {
+        affichage_ferme();
+        if (ordre) ordre_sorties = ordre;
+        terminal_descripteur = descripteur;
+        if (colorterm) setenv("COLORTERM", colorterm->c_str(), 1);
+        else unsetenv("COLORTERM");
+        if (vt) vterm_free(vt);
+        if (esclave >= 0) close(esclave);
+        if (maitre >= 0) close(maitre);
+    }
+
+    // Everything the backend wrote so far, fed to the emulator.
+    std::string lit() {
+        std::string tout;
+        char t[65536];
+        for (ssize_t n; (n = read(maitre, t, sizeof t)) > 0;) {
+            tout.append(t, static_cast<std::size_t>(n));
+            vterm_input_write(vt, t, static_cast<std::size_t>(n));
+        }
+        return tout;
+    }
+
+    bool montre() { return sortie_active()->montre(memoire_video, palette_dac()); }
+
+    // Shows the picture until it is all out (a big frame takes several
+    // writes); returns what was written.
+    std::string montre_jusqu_au_bout() {
+        std::string tout;
+        for (int i = 0; i < 10000; ++i) {
+            const bool pris = montre();
+            const std::string s = lit();
+            tout += s;
+            if (pris && s.empty()) return tout;
+        }
+        ADD_FAILURE() << "the frame never got out";
+        return tout;
+    }
+
+    void redimensionne(const Disposition& d) {
+        disposition = d;
+        winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(d.lignes);
+        ws.ws_col = static_cast<unsigned short>(d.colonnes);
+        ioctl(maitre, TIOCSWINSZ, &ws);
+        vterm_set_size(vt, d.lignes, d.colonnes);
+    }
+
+    int couleur(unsigned char index) const {
+        const auto& p = palette_dac()[index];
+        const Rgb c{composante_8(p[0]), composante_8(p[1]), composante_8(p[2])};
+        return vraies_couleurs ? c.r << 16 | c.g << 8 | c.b : INDEXEE | proche_xterm(c);
+    }
+
+    // (libvterm gives the 256 colours values of its own: the index is what counts.)
+    static int tenue(VTermColor c) {
+        if (VTERM_COLOR_IS_INDEXED(&c)) return INDEXEE | c.indexed.idx;
+        return c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue;
+    }
+
+    // Every cell of the terminal against the picture: in the picture's frame
+    // the upper half block with the upper pixel in front and the lower one
+    // behind (or a blank when both are the same colour), elsewhere nothing.
+    testing::AssertionResult conforme() const {
+        const Disposition& d = disposition;
+        const int h = 2 * d.rangees;
+        int fautes = 0;
+        std::string premiere;
+        for (int l = 0; l < d.lignes; ++l) {
+            for (int c = 0; c < d.colonnes; ++c) {
+                VTermScreenCell cell{};
+                vterm_screen_get_cell(vs, VTermPos{l, c}, &cell);
+                const bool blanc = cell.chars[0] == 0 || cell.chars[0] == ' ';
+                const int pc = c - d.x0, pl = l - d.y0;
+                bool bon;
+                std::string attendu;
+                if (pc < 0 || pc >= d.largeur || pl < 0 || pl >= d.rangees) {
+                    bon = blanc && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+                    attendu = "nothing";
+                } else {
+                    const int sx = (2 * pc + 1) * 320 / (2 * d.largeur);
+                    const int yh = (4 * pl + 1) * 200 / (2 * h), yb = (4 * pl + 3) * 200 / (2 * h);
+                    const int haut = couleur(static_cast<unsigned char>(memoire_video[yh * 320 + sx]));
+                    const int bas = couleur(static_cast<unsigned char>(memoire_video[yb * 320 + sx]));
+                    if (cell.chars[0] == 0x2580) bon = tenue(cell.fg) == haut && tenue(cell.bg) == bas;
+                    else bon = blanc && haut == bas && tenue(cell.bg) == bas;
+                    attendu = "the pixels of (" + std::to_string(sx) + ", " + std::to_string(yh) + ") and (" +
+                              std::to_string(sx) + ", " + std::to_string(yb) + ")";
+                }
+                if (!bon && fautes++ == 0) {
+                    premiere = "cell (" + std::to_string(l) + ", " + std::to_string(c) + ") should show " +
+                               attendu + "; it holds U+" + std::to_string(cell.chars[0]);
+                }
+            }
+        }
+        if (fautes == 0) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << fautes << " cells wrong; first: " << premiere;
+    }
+
+    static inline const Sortie* const seulement_terminal[] = {&sortie_terminal, nullptr};
+    int maitre = -1, esclave = -1;
+    VTerm* vt = nullptr;
+    VTermScreen* vs = nullptr;
+    Disposition disposition{};
+    bool vraies_couleurs = false;
+    std::optional<std::string> colorterm;
+    int descripteur = -1;
+    const Sortie* const* ordre = nullptr;
+};
+
+int compte(const std::string& s, const std::string& motif) {
+    int n = 0;
+    for (std::size_t i = s.find(motif); i != std::string::npos; i = s.find(motif, i + 1)) ++n;
+    return n;
+}
+
+struct CasImage {
+    Disposition disposition;
+    bool vraies;
+};
+
+class ImageTerminalCas : public ImageTerminal, public testing::WithParamInterface<CasImage> {};
+
+TEST_P(ImageTerminalCas, ChaqueCelluleMontreSesDeuxPixelsDansLaPalette) {
+    ASSERT_NO_FATAL_FAILURE(ouvre(GetParam().disposition, GetParam().vraies));
+    palette_au_hasard();
+    image_au_hasard();
+    montre_jusqu_au_bout();
+    EXPECT_TRUE(conforme());
+    // Another picture: what is sent now is only what changed, and it is right too.
+    image_au_hasard();
+    montre_jusqu_au_bout();
+    EXPECT_TRUE(conforme());
+}
+
+std::vector<CasImage> cas_images() {
+    std::vector<CasImage> v;
+    for (const auto& d : dispositions) {
+        v.push_back({d, true});
+        v.push_back({d, false});
+    }
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tailles, ImageTerminalCas, testing::ValuesIn(cas_images()),
+                         [](const testing::TestParamInfo<CasImage>& i) {
+                             return std::to_string(i.param.disposition.colonnes) + "x" +
+                                    std::to_string(i.param.disposition.lignes) +
+                                    (i.param.vraies ? "_24bits" : "_256couleurs");
+                         });
+
+TEST_F(ImageTerminal, SeulesLesCellulesChangeesSontRenvoyeesSansRepeterLesCouleurs) {
+    ASSERT_NO_FATAL_FAILURE(ouvre(dispositions[0], true));
+    palette_au_hasard();
+    std::memset(memoire_video, 7, sizeof memoire_video);
+    montre_jusqu_au_bout();
+    ASSERT_TRUE(conforme());
+
+    // One pixel that only the upper half of cell (5, 10) of the picture shows.
+    const int x = (2 * 10 + 1) * 320 / (2 * 64), y = (4 * 5 + 1) * 200 / (2 * 48);
+    memoire_video[y * 320 + x] = 9;
+    std::string s = montre_jusqu_au_bout();
+    EXPECT_TRUE(conforme());
+    EXPECT_EQ(compte(s, "\u2580"), 1) << s;
+    EXPECT_EQ(compte(s, " "), 0) << s;
+    EXPECT_LT(s.size(), 60u) << s;
+
+    EXPECT_EQ(montre_jusqu_au_bout(), "") << "nothing changed, nothing sent";
+
+    // Back as it was: a blank on the background already in force, no colour sequence.
+    memoire_video[y * 320 + x] = 7;
+    s = montre_jusqu_au_bout();
+    EXPECT_TRUE(conforme());
+    EXPECT_EQ(compte(s, " "), 1) << s;
+    EXPECT_EQ(s.find('m'), std::string::npos) << s;
+}
+
+TEST_F(ImageTerminal, UneCouleurNEstEnvoyeeQuaSonChangement) {
+    ASSERT_NO_FATAL_FAILURE(ouvre(dispositions[0], true));
+    palette_au_hasard();
+    outp(PORT_DAC_INDEX, 1); // two colours that no rounding can make one
+    for (const std::uint8_t c : {0, 0, 0, 63, 63, 63}) outp(PORT_DAC_DONNEES, c);
+    for (int y = 0; y < 200; ++y) {
+        std::memset(memoire_video + y * 320, 1, 160);
+        std::memset(memoire_video + y * 320 + 160, 2, 160);
+    }
+    const std::string s = montre_jusqu_au_bout();
+    ASSERT_TRUE(conforme());
+    // Each row: one background for its left half, one for its right half.
+    EXPECT_EQ(compte(s, "48;"), 2 * 24);
+    EXPECT_EQ(compte(s, "38;"), 0) << "cells of one colour need no foreground";
+    EXPECT_EQ(compte(s, " "), 64 * 24);
+}
+
+TEST_F(ImageTerminal, UnRedimensionnementRedessineTout) {
+    ASSERT_NO_FATAL_FAILURE(ouvre(dispositions[0], false));
+    palette_au_hasard();
+    image_au_hasard();
+    montre_jusqu_au_bout();
+    ASSERT_TRUE(conforme());
+    for (const auto& d : {dispositions[1], dispositions[2], dispositions[0]}) {
+        redimensionne(d);
+        montre_jusqu_au_bout(); // the same picture, in a new place
+        EXPECT_TRUE(conforme()) << d.colonnes << "x" << d.lignes;
+    }
+}
+
+TEST_F(ImageTerminal, UneImageQueLeTerminalNePeutPrendreEstSauteeEtLaSuivanteArriveEntiere) {
+    ASSERT_NO_FATAL_FAILURE(ouvre(dispositions[1], true));
+    palette_au_hasard();
+    // Nobody reads the terminal: its buffer fills, and frames must be skipped,
+    // not waited for.
+    int sautees = 0;
+    for (int i = 0; i < 40; ++i) {
+        image_au_hasard();
+        if (!montre()) ++sautees;
+    }
+    EXPECT_GT(sautees, 0);
+    EXPECT_EQ(fcntl(esclave, F_GETFL) & O_NONBLOCK, 0) << "the shared terminal was left blocking";
+    // Read again: the frame cut short is finished first, then the last picture comes whole.
+    lit();
+    montre_jusqu_au_bout();
+    EXPECT_TRUE(conforme());
+
+    // A terminal full before the frame begins (here of NULs, which terminals
+    // ignore): the frame is not sent at all, and the next one does not count
+    // on it.
+    const int autre = open(ptsname(maitre), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    ASSERT_GE(autre, 0);
+    const std::string nuls(4096, '\0');
+    while (write(autre, nuls.data(), nuls.size()) > 0) {
+    }
+    image_au_hasard();
+    EXPECT_FALSE(montre());
+    close(autre);
+    lit();
+    image_au_hasard();
+    montre_jusqu_au_bout();
+    EXPECT_TRUE(conforme());
+}
+
+TEST_F(ImageTerminal, ApresUneReprisePlusRienNEstSupposeALEcran) {
+    ASSERT_NO_FATAL_FAILURE(ouvre(dispositions[0], true));
+    palette_au_hasard();
+    image_au_hasard();
+    montre_jusqu_au_bout();
+    ASSERT_TRUE(conforme());
+    // Stopped with Ctrl-Z, the terminal was the shell's meanwhile; then fg.
+    const char efface[] = "\x1b[0m\x1b[2J";
+    vterm_input_write(vt, efface, sizeof efface - 1);
+    std::raise(SIGCONT);
+    montre_jusqu_au_bout();
+    EXPECT_TRUE(conforme());
+}
+
+TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
+    std::optional<std::string> gardes[2];
+    const char* noms[2] = {"DISPLAY", "WAYLAND_DISPLAY"};
+    for (int i = 0; i < 2; ++i) {
+        if (const char* v = std::getenv(noms[i])) gardes[i] = v;
+        unsetenv(noms[i]);
+    }
+    int tube[2];
+    ASSERT_EQ(pipe(tube), 0);
+    const int avant = terminal_descripteur;
+    terminal_descripteur = tube[1];
+    affichage_ouvre();
+    EXPECT_EQ(sortie_active(), &sortie_aucune);
+    affichage_ferme();
+
+    // A terminal on the way out: the picture goes there.
+    int maitre = -1, esclave = -1;
+    ASSERT_EQ(openpty(&maitre, &esclave, nullptr, nullptr, nullptr), 0);
+    terminal_descripteur = esclave;
+    affichage_ouvre();
+    EXPECT_EQ(sortie_active(), &sortie_terminal);
+    affichage_ferme();
+
+    terminal_descripteur = avant;
+    for (const int fd : {tube[0], tube[1], maitre, esclave}) close(fd);
+    for (int i = 0; i < 2; ++i) {
+        if (gardes[i]) setenv(noms[i], gardes[i]->c_str(), 1);
+    }
+}
+
+} // namespace
+} // namespace toupie::plateforme
