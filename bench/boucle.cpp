@@ -114,16 +114,16 @@ std::string tore() {
         for (int j = 0; j < NV; ++j) {
             const double u = 2 * 3.14159265358979 * i / NU, v = 2 * 3.14159265358979 * j / NV;
             std::fprintf(f, "Vertex %d:  X: %f     Y: %f     Z: %f\n", i * NV + j,
-                         (30 + 12 * std::cos(v)) * std::cos(u), (30 + 12 * std::cos(v)) * std::sin(u),
-                         12 * std::sin(v));
+                         (30 + 12 * std::cos(v)) * std::cos(u),
+                         (30 + 12 * std::cos(v)) * std::sin(u), 12 * std::sin(v));
         }
     }
     std::fputs("Face list:\n", f);
     int k = 0;
     for (int i = 0; i < NU; ++i) {
         for (int j = 0; j < NV; ++j) {
-            const int a = i * NV + j, b = (i + 1) % NU * NV + j, c = (i + 1) % NU * NV + (j + 1) % NV,
-                      d = i * NV + (j + 1) % NV;
+            const int a = i * NV + j, b = (i + 1) % NU * NV + j,
+                      c = (i + 1) % NU * NV + (j + 1) % NV, d = i * NV + (j + 1) % NV;
             std::fprintf(f, "Face %d:    A:%d B:%d C:%d AB:1 BC:1 CA:1\n", k++, a, b, c);
             std::fprintf(f, "Face %d:    A:%d B:%d C:%d AB:1 BC:1 CA:1\n", k++, a, c, d);
         }
@@ -157,12 +157,15 @@ int enfant(int rapport) {
 
     const auto c = plateforme::compteurs();
     dprintf(rapport, "%s %ld %llu %.6f %.6f %.6f %d %ld %ld %llu %llu %llu %s %d %d\n", nom_sortie,
-            montrees, static_cast<unsigned long long>(c.retraces), t1 - t0, processeur(r1) - processeur(r0),
-            montrees > DEBUT_MESURE ? static_cast<double>(montrees - DEBUT_MESURE) / (derniere - premiere) : 0.0, plus_grand_pas, identifiees,
-            inconnues, static_cast<unsigned long long>(c.octets),
+            montrees, static_cast<unsigned long long>(c.retraces), t1 - t0,
+            processeur(r1) - processeur(r0),
+            montrees > DEBUT_MESURE
+                ? static_cast<double>(montrees - DEBUT_MESURE) / (derniere - premiere)
+                : 0.0,
+            plus_grand_pas, identifiees, inconnues, static_cast<unsigned long long>(c.octets),
             static_cast<unsigned long long>(c.octets_naifs),
-            static_cast<unsigned long long>(c.images_texte), temporaire.empty() ? "teapot.asc" : "torus",
-            unObjet.nbsommet, unObjet.nbpolygone);
+            static_cast<unsigned long long>(c.images_texte),
+            temporaire.empty() ? "teapot.asc" : "torus", unObjet.nbsommet, unObjet.nbpolygone);
     close(rapport);
     return 0;
 }
@@ -183,8 +186,10 @@ struct Resultat {
 void environnement_enfant(bool affichage, const char* colorterm) {
     unsetenv("WAYLAND_DISPLAY");
     if (!affichage) unsetenv("DISPLAY");
-    if (colorterm) setenv("COLORTERM", colorterm, 1);
-    else unsetenv("COLORTERM");
+    if (colorterm)
+        setenv("COLORTERM", colorterm, 1);
+    else
+        unsetenv("COLORTERM");
     setenv("TERM", "xterm-256color", 1);
 }
 
@@ -227,12 +232,14 @@ Resultat conduit(pid_t pid, int touche, int maitre, int rapport) {
         }
         if (waitpid(pid, &statut, WNOHANG) == pid) fini = true;
     }
-    for (ssize_t n; (n = read(rapport, tampon, sizeof tampon)) > 0;) texte.append(tampon, static_cast<std::size_t>(n));
-    r.ok = fini && WIFEXITED(statut) && WEXITSTATUS(statut) == 0 &&
-           std::sscanf(texte.c_str(), "%31s %ld %llu %lf %lf %lf %d %ld %ld %llu %llu %llu %31s %d %d",
-                       r.sortie, &r.images, &r.retraces, &r.duree, &r.cpu, &r.ips, &r.pas,
-                       &r.identifiees, &r.inconnues, &r.octets, &r.naifs, &r.images_texte, r.modele,
-                       &r.sommets, &r.faces) == 15;
+    for (ssize_t n; (n = read(rapport, tampon, sizeof tampon)) > 0;)
+        texte.append(tampon, static_cast<std::size_t>(n));
+    r.ok =
+        fini && WIFEXITED(statut) && WEXITSTATUS(statut) == 0 &&
+        std::sscanf(texte.c_str(), "%31s %ld %llu %lf %lf %lf %d %ld %ld %llu %llu %llu %31s %d %d",
+                    r.sortie, &r.images, &r.retraces, &r.duree, &r.cpu, &r.ips, &r.pas,
+                    &r.identifiees, &r.inconnues, &r.octets, &r.naifs, &r.images_texte, r.modele,
+                    &r.sommets, &r.faces) == 15;
     return r;
 }
 
@@ -307,7 +314,8 @@ Xvfb demarre_xvfb() {
     std::string numero;
     pollfd p{tube[0], POLLIN, 0};
     char c;
-    while (poll(&p, 1, 10'000) > 0 && read(tube[0], &c, 1) == 1 && c != '\n') numero += c;
+    while (poll(&p, 1, 10'000) > 0 && read(tube[0], &c, 1) == 1 && c != '\n')
+        numero += c;
     close(tube[0]);
     x.pid = pid;
     if (!numero.empty()) x.nom = ":" + numero;
@@ -331,7 +339,9 @@ double arrete_xvfb(const Xvfb& x) {
     return processeur(r);
 }
 
-const char* oui(bool b) { return b ? "ok" : "MISSED"; }
+const char* oui(bool b) {
+    return b ? "ok" : "MISSED";
+}
 
 void affiche(const char* nom, const Resultat& r, double but_cpu, bool terminal) {
     if (!r.ok) {
@@ -340,8 +350,9 @@ void affiche(const char* nom, const Resultat& r, double but_cpu, bool terminal) 
     }
     const double cpu = 100.0 * r.cpu / r.duree;
     const bool ips_ok = std::abs(r.ips - RETRACE_HZ) <= RETRACE_HZ * 0.005;
-    std::printf("%-18s  %-9s %7.3f %-6s  %3d deg %-6s  %5.2f%% (<%2.0f%%) %-6s", nom, r.sortie, r.ips,
-                oui(ips_ok), r.pas, oui(r.pas <= 1 && r.identifiees > 0), cpu, but_cpu, oui(cpu < but_cpu));
+    std::printf("%-18s  %-9s %7.3f %-6s  %3d deg %-6s  %5.2f%% (<%2.0f%%) %-6s", nom, r.sortie,
+                r.ips, oui(ips_ok), r.pas, oui(r.pas <= 1 && r.identifiees > 0), cpu, but_cpu,
+                oui(cpu < but_cpu));
     if (terminal && r.images_texte > 0) {
         const double o = static_cast<double>(r.octets) / static_cast<double>(r.images_texte);
         const double n = static_cast<double>(r.naifs) / static_cast<double>(r.images_texte);
@@ -352,9 +363,10 @@ void affiche(const char* nom, const Resultat& r, double but_cpu, bool terminal) 
 
 void details(const char* nom, const Resultat& r) {
     if (!r.ok) return;
-    std::printf("  %-16s %ld pictures in %.2f s, %llu retraces observed, %ld pictures recognised by "
-                "angle, %ld not (the first is black)\n",
-                nom, r.images, r.duree, r.retraces, r.identifiees, r.inconnues);
+    std::printf(
+        "  %-16s %ld pictures in %.2f s, %llu retraces observed, %ld pictures recognised by "
+        "angle, %ld not (the first is black)\n",
+        nom, r.images, r.duree, r.retraces, r.identifiees, r.inconnues);
 }
 
 } // namespace
@@ -380,14 +392,17 @@ int main(int argc, char** argv) {
     const Resultat& m = aucune.ok ? aucune : vraies;
     if (m.ok) std::printf("model: %s, %d vertices, %d faces\n", m.modele, m.sommets, m.faces);
     std::printf("\n%-18s  %-9s %-14s  %-12s  %-21s  %s\n", "run", "display", "pictures/s",
-                "largest step", "processor (one core)", "terminal bytes/picture: sent, naive, share");
+                "largest step", "processor (one core)",
+                "terminal bytes/picture: sent, naive, share");
     std::printf("%-18s  %-9s %7.3f %-6s  %-12s  %-21s  %s\n", "goal", "", RETRACE_HZ, "+-0.5%",
                 "<= 1 deg", "see each row", "under a tenth of the naive repaint");
     affiche("no picture", aucune, 2, false);
     affiche("terminal 24-bit", vraies, 15, true);
     affiche("terminal 256", palette, 15, true);
-    if (!x.nom.empty()) affiche("window (Xvfb)", fenetre, 10, false);
-    else std::printf("%-18s  no Xvfb could be started: not measured\n", "window (Xvfb)");
+    if (!x.nom.empty())
+        affiche("window (Xvfb)", fenetre, 10, false);
+    else
+        std::printf("%-18s  no Xvfb could be started: not measured\n", "window (Xvfb)");
     std::printf("\n");
     details("no picture", aucune);
     details("terminal 24-bit", vraies);

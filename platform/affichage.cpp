@@ -12,8 +12,12 @@ namespace toupie::plateforme {
 
 namespace {
 
-bool aucune_ouvre() { return true; }
-bool aucune_montre(const char*, const Palette&) { return true; }
+bool aucune_ouvre() {
+    return true;
+}
+bool aucune_montre(const char*, const Palette&) {
+    return true;
+}
 void aucune_ferme() {}
 
 const Sortie* const ordre_ordinaire[] = {&sortie_fenetre, &sortie_terminal, &sortie_aucune,
@@ -23,7 +27,9 @@ const Sortie* active = nullptr;
 bool fermeture_inscrite = false;
 std::uint64_t images = 0;
 
-void ferme_a_la_sortie() { affichage_ferme(); }
+void ferme_a_la_sortie() {
+    affichage_ferme();
+}
 
 } // namespace
 
@@ -31,7 +37,9 @@ const Sortie sortie_aucune{"aucune", aucune_ouvre, aucune_montre, nullptr, aucun
 const Sortie* const* ordre_sorties = ordre_ordinaire;
 void (*temoin_image)(const char* image) = nullptr;
 
-const Sortie* sortie_active() { return active; }
+const Sortie* sortie_active() {
+    return active;
+}
 
 void affichage_ouvre() {
     affichage_ferme();
@@ -57,7 +65,9 @@ void affichage_ferme() {
     s->ferme();
 }
 
-bool affichage_touche() { return active != nullptr && active->touche != nullptr && active->touche(); }
+bool affichage_touche() {
+    return active != nullptr && active->touche != nullptr && active->touche();
+}
 
 std::uint8_t affichage_statut() {
     if (!retrace_observe()) return 0;

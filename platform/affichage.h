@@ -36,11 +36,11 @@ constexpr std::uint8_t composante_8(std::uint8_t c6) {
 
 // Figures for the benchmark.
 struct Compteurs {
-    std::uint64_t retraces;       // retraces observed: each lets one frame through
-    std::uint64_t images;         // pictures shown
-    std::uint64_t octets;         // bytes written to the terminal
-    std::uint64_t octets_naifs;   // the same pictures repainted whole, each cell with its colours
-    std::uint64_t images_texte;   // pictures the terminal took, for the two above
+    std::uint64_t retraces;     // retraces observed: each lets one frame through
+    std::uint64_t images;       // pictures shown
+    std::uint64_t octets;       // bytes written to the terminal
+    std::uint64_t octets_naifs; // the same pictures repainted whole, each cell with its colours
+    std::uint64_t images_texte; // pictures the terminal took, for the two above
 };
 Compteurs compteurs();
 

@@ -39,8 +39,8 @@ struct Cadre {
     int largeur = 0, hauteur = 0; // the window's pixels
     SDL_Rect image{};             // where the picture goes
     std::vector<Pas> colonnes, rangees;
-    std::vector<std::uint32_t> lignes; // the picture's 200 rows scaled across, image.w each
-    bool entier = true;                // all to paint again
+    std::vector<std::uint32_t> lignes;   // the picture's 200 rows scaled across, image.w each
+    bool entier = true;                  // all to paint again
     unsigned char memoire[TAILLE_VGA]{}; // the picture shown, and its colours
     std::uint8_t palette[256][3]{};
 };
@@ -115,12 +115,15 @@ bool change(const unsigned char* m, int& x0, int& x1, int& y0, int& y1) {
     x1 = -1;
     y0 = -1;
     for (int y = 0; y < HAUTEUR_VGA; ++y) {
-        const unsigned char* a = m + y * LARGEUR_VGA;
-        const unsigned char* b = cadre.memoire + y * LARGEUR_VGA;
+        const std::ptrdiff_t ligne = static_cast<std::ptrdiff_t>(y) * LARGEUR_VGA;
+        const unsigned char* a = m + ligne;
+        const unsigned char* b = cadre.memoire + ligne;
         if (std::memcmp(a, b, LARGEUR_VGA) == 0) continue;
         int g = 0, d = LARGEUR_VGA - 1;
-        while (a[g] == b[g]) ++g;
-        while (a[d] == b[d]) --d;
+        while (a[g] == b[g])
+            ++g;
+        while (a[d] == b[d])
+            --d;
         x0 = std::min(x0, g);
         x1 = std::max(x1, d);
         if (y0 < 0) y0 = y;
@@ -134,9 +137,11 @@ bool change(const unsigned char* m, int& x0, int& x1, int& y0, int& y1) {
 void touches(const std::vector<Pas>& pas, int p0, int p1, int& premier, int& dernier) {
     const int n = static_cast<int>(pas.size());
     premier = 0;
-    while (premier < n && pas[static_cast<std::size_t>(premier)].b < p0) ++premier;
+    while (premier < n && pas[static_cast<std::size_t>(premier)].b < p0)
+        ++premier;
     dernier = n - 1;
-    while (dernier >= 0 && pas[static_cast<std::size_t>(dernier)].a > p1) --dernier;
+    while (dernier >= 0 && pas[static_cast<std::size_t>(dernier)].a > p1)
+        --dernier;
 }
 
 // Paints the output pixels that the picture's changed pixels touch; returns
@@ -152,8 +157,8 @@ SDL_Rect peint(SDL_Surface* s, const unsigned char* memoire, const Palette& pale
 
     std::uint32_t couleurs[256];
     for (int i = 0; i < 256; ++i) {
-        couleurs[i] = SDL_MapRGB(s->format, composante_8(palette[i][0]), composante_8(palette[i][1]),
-                                 composante_8(palette[i][2]));
+        couleurs[i] = SDL_MapRGB(s->format, composante_8(palette[i][0]),
+                                 composante_8(palette[i][1]), composante_8(palette[i][2]));
     }
     const SDL_Rect& r = cadre.image;
     const auto w = static_cast<std::size_t>(r.w);
@@ -162,7 +167,7 @@ SDL_Rect peint(SDL_Surface* s, const unsigned char* memoire, const Palette& pale
     touches(cadre.rangees, y0, y1, l0, l1);
     // Across first, once per changed row of the picture.
     for (int y = y0; y <= y1; ++y) {
-        const unsigned char* source = memoire + y * LARGEUR_VGA;
+        const unsigned char* source = memoire + static_cast<std::ptrdiff_t>(y) * LARGEUR_VGA;
         std::uint32_t* l = &cadre.lignes[static_cast<std::size_t>(y) * w];
         for (int x = c0; x <= c1; ++x) {
             const Pas& p = cadre.colonnes[static_cast<std::size_t>(x)];
@@ -182,17 +187,21 @@ SDL_Rect peint(SDL_Surface* s, const unsigned char* memoire, const Palette& pale
     }
     // Then down, into the window's pixels.
     auto* base = static_cast<unsigned char*>(s->pixels);
-    const auto n = static_cast<std::size_t>(c1 - c0 + 1);
+    const auto n = static_cast<std::size_t>(c1) - static_cast<std::size_t>(c0) + 1;
     for (int y = l0; y <= l1; ++y) {
-        auto* d = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(r.y + y) * s->pitch) +
+        auto* d = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(r.y + y) *
+                                                              s->pitch) +
                   r.x + c0;
         const Pas& p = cadre.rangees[static_cast<std::size_t>(y)];
-        const std::uint32_t* a = &cadre.lignes[static_cast<std::size_t>(p.a) * w + static_cast<std::size_t>(c0)];
+        const std::uint32_t* a =
+            &cadre.lignes[static_cast<std::size_t>(p.a) * w + static_cast<std::size_t>(c0)];
         if (p.poids == 0) {
             std::memcpy(d, a, n * sizeof *d);
         } else {
-            const std::uint32_t* b = &cadre.lignes[static_cast<std::size_t>(p.b) * w + static_cast<std::size_t>(c0)];
-            for (std::size_t x = 0; x < n; ++x) d[x] = melange(a[x], b[x], p.poids);
+            const std::uint32_t* b =
+                &cadre.lignes[static_cast<std::size_t>(p.b) * w + static_cast<std::size_t>(c0)];
+            for (std::size_t x = 0; x < n; ++x)
+                d[x] = melange(a[x], b[x], p.poids);
         }
     }
     if (cadre.entier) {
@@ -233,7 +242,8 @@ bool fenetre_ouvre() {
     // (over SSH, or on a text console), and no library message on the
     // terminal when there is none. SDL_VIDEODRIVER still has the last word.
     const bool x11 = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
-    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr && *std::getenv("WAYLAND_DISPLAY") != '\0';
+    const bool wayland =
+        std::getenv("WAYLAND_DISPLAY") != nullptr && *std::getenv("WAYLAND_DISPLAY") != '\0';
     if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
         if (!x11 && !wayland) return false;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
@@ -272,7 +282,8 @@ bool fenetre_montre(const char* memoire, const Palette& palette) {
     pompe();
     SDL_Surface* s = SDL_GetWindowSurface(fenetre); // a new one after a resize
     if (s == nullptr) return false;
-    if (s->w != cadre.largeur || s->h != cadre.hauteur || (intermediaire == nullptr && s->pixels != pixels_vus)) {
+    if (s->w != cadre.largeur || s->h != cadre.hauteur ||
+        (intermediaire == nullptr && s->pixels != pixels_vus)) {
         dispose(s->w, s->h);
         if (intermediaire != nullptr) SDL_FreeSurface(intermediaire);
         intermediaire = nullptr;
@@ -281,7 +292,8 @@ bool fenetre_montre(const char* memoire, const Palette& palette) {
     SDL_Surface* cible = s;
     if (!octets_alignes(s->format)) {
         if (intermediaire == nullptr) {
-            intermediaire = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_XRGB8888);
+            intermediaire =
+                SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_XRGB8888);
             if (intermediaire == nullptr) return false;
             cadre.entier = true;
         }
@@ -307,11 +319,14 @@ bool fenetre_touche() {
     return touche;
 }
 
-void fenetre_ferme() { libere(); }
+void fenetre_ferme() {
+    libere();
+}
 
 } // namespace
 
-const Sortie sortie_fenetre{"fenetre", fenetre_ouvre, fenetre_montre, fenetre_touche, fenetre_ferme};
+const Sortie sortie_fenetre{"fenetre", fenetre_ouvre, fenetre_montre, fenetre_touche,
+                            fenetre_ferme};
 
 bool fenetre_capture(std::vector<std::uint32_t>& pixels, int& largeur, int& hauteur) {
     SDL_Surface* s = fenetre != nullptr ? SDL_GetWindowSurface(fenetre) : nullptr;
@@ -323,6 +338,8 @@ bool fenetre_capture(std::vector<std::uint32_t>& pixels, int& largeur, int& haut
                              SDL_PIXELFORMAT_ARGB8888, pixels.data(), largeur * 4) == 0;
 }
 
-void* fenetre_sdl() { return fenetre; }
+void* fenetre_sdl() {
+    return fenetre;
+}
 
 } // namespace toupie::plateforme

@@ -61,7 +61,9 @@ std::uint32_t index_xterm(int r, int g, int b) {
     return static_cast<std::uint32_t>(meilleur);
 }
 
-int chiffres(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+int chiffres(int n) {
+    return n >= 100 ? 3 : n >= 10 ? 2 : 1;
+}
 
 struct Etat {
     int fd = -1;
@@ -175,11 +177,12 @@ void dispose(int lignes, int colonnes) {
     e.y0 = (lignes - e.rangees) / 2;
     // Nearest pixel to each half cell's centre.
     e.source_x.resize(static_cast<std::size_t>(l));
-    for (int c = 0; c < l; ++c) e.source_x[static_cast<std::size_t>(c)] = (2 * c + 1) * LARGEUR_VGA / (2 * l);
+    for (int c = 0; c < l; ++c)
+        e.source_x[static_cast<std::size_t>(c)] = (2 * c + 1) * LARGEUR_VGA / (2 * l);
     e.source_y.resize(static_cast<std::size_t>(h));
     for (int j = 0; j < h; ++j)
         e.source_y[static_cast<std::size_t>(j)] = (2 * j + 1) * HAUTEUR_VGA / (2 * h) * LARGEUR_VGA;
-    e.cellules.assign(static_cast<std::size_t>(l * e.rangees), 0);
+    e.cellules.assign(static_cast<std::size_t>(l) * static_cast<std::size_t>(e.rangees), 0);
     e.nouvelles.assign(e.cellules.size(), 0);
     e.tout = true;
 }
@@ -192,10 +195,12 @@ void prend_palette(const Palette& p) {
         const int r = composante_8(p[i][0]), g = composante_8(p[i][1]), b = composante_8(p[i][2]);
         if (e.vraies_couleurs) {
             e.code[i] = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
-            e.longueur_couleur[i] = static_cast<std::uint8_t>(chiffres(r) + chiffres(g) + chiffres(b) + 2);
+            e.longueur_couleur[i] =
+                static_cast<std::uint8_t>(chiffres(r) + chiffres(g) + chiffres(b) + 2);
         } else {
             e.code[i] = index_xterm(r, g, b);
-            e.longueur_couleur[i] = static_cast<std::uint8_t>(chiffres(static_cast<int>(e.code[i])));
+            e.longueur_couleur[i] =
+                static_cast<std::uint8_t>(chiffres(static_cast<int>(e.code[i])));
         }
     }
 }
@@ -214,8 +219,9 @@ std::uint64_t compose(const char* image) {
     const auto* pixels = reinterpret_cast<const unsigned char*>(image);
     std::size_t i = 0;
     for (int r = 0; r < e.rangees; ++r) {
-        const unsigned char* haut = pixels + e.source_y[static_cast<std::size_t>(2 * r)];
-        const unsigned char* bas = pixels + e.source_y[static_cast<std::size_t>(2 * r + 1)];
+        const auto j = 2 * static_cast<std::size_t>(r);
+        const unsigned char* haut = pixels + e.source_y[j];
+        const unsigned char* bas = pixels + e.source_y[j + 1];
         const int l = e.y0 + r;
         naifs += static_cast<std::uint64_t>(4 + chiffres(l + 1) + chiffres(e.x0 + 1));
         for (int c = 0; c < e.largeur; ++c, ++i) {
@@ -281,7 +287,8 @@ bool terminal_ouvre() {
         e.fd = terminal_descripteur; // written only when poll says it can take some
     }
     const char* ct = std::getenv("COLORTERM");
-    e.vraies_couleurs = ct != nullptr && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0);
+    e.vraies_couleurs =
+        ct != nullptr && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0);
     e.perdu = false;
     e.lignes = e.colonnes = -1;
     e.palette_connue = false;
@@ -353,6 +360,8 @@ void terminal_ferme() {
 
 const Sortie sortie_terminal{"terminal", terminal_ouvre, terminal_montre, nullptr, terminal_ferme};
 
-Compteurs compteurs_terminal() { return e.comptes; }
+Compteurs compteurs_terminal() {
+    return e.comptes;
+}
 
 } // namespace toupie::plateforme

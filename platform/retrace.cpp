@@ -64,6 +64,8 @@ bool retrace_observe() {
     return true;
 }
 
-std::uint64_t retraces_observees() { return observees; }
+std::uint64_t retraces_observees() {
+    return observees;
+}
 
 } // namespace toupie::plateforme

@@ -18,8 +18,8 @@ using Nanosecondes = std::int64_t;
 
 // The clock the retrace runs on. Tests put a fake one in its place.
 struct Horloge {
-    Nanosecondes (*maintenant)();        // monotonic
-    void (*dort_jusqu_a)(Nanosecondes);  // absolute; may wake early (a signal)
+    Nanosecondes (*maintenant)();       // monotonic
+    void (*dort_jusqu_a)(Nanosecondes); // absolute; may wake early (a signal)
 };
 extern Horloge horloge;
 extern const Horloge horloge_systeme; // CLOCK_MONOTONIC and clock_nanosleep

@@ -34,12 +34,15 @@ constexpr const char* XVFB = "/usr/bin/Xvfb";
 
 // Tile (tx, ty), 20 by 20 pixels of the picture, is colour 1 + ty * 16 + tx.
 constexpr int TUILE = 20;
-int couleur_tuile(int tx, int ty) { return 1 + ty * 16 + tx; }
+int couleur_tuile(int tx, int ty) {
+    return 1 + ty * 16 + tx;
+}
 
 void tuiles() {
     for (int y = 0; y < HAUTEUR_VGA; ++y) {
         for (int x = 0; x < LARGEUR_VGA; ++x) {
-            memoire_video[y * LARGEUR_VGA + x] = static_cast<char>(couleur_tuile(x / TUILE, y / TUILE));
+            memoire_video[y * LARGEUR_VGA + x] =
+                static_cast<char>(couleur_tuile(x / TUILE, y / TUILE));
         }
     }
 }
@@ -49,7 +52,8 @@ std::mt19937 hasard(11);
 // Colours far enough apart that no blend of two of them is a third.
 void palette_au_hasard() {
     outp(PORT_DAC_INDEX, 0);
-    for (int i = 0; i < 768; ++i) outp(PORT_DAC_DONNEES, static_cast<std::uint8_t>(hasard() % 64));
+    for (int i = 0; i < 768; ++i)
+        outp(PORT_DAC_DONNEES, static_cast<std::uint8_t>(hasard() % 64));
 }
 
 std::uint32_t argb(int index) {
@@ -62,7 +66,8 @@ struct Capture {
     std::vector<std::uint32_t> pixels;
     int largeur = 0, hauteur = 0;
     std::uint32_t operator()(int x, int y) const {
-        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(largeur) + static_cast<std::size_t>(x)];
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(largeur) +
+                      static_cast<std::size_t>(x)];
     }
 };
 
@@ -82,15 +87,16 @@ class Fenetre : public testing::Test {
             dup2(nul, STDERR_FILENO);
             close(tube[0]);
             const std::string fd = std::to_string(tube[1]);
-            execl(XVFB, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-                  static_cast<char*>(nullptr));
+            execl(XVFB, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(tube[1]);
         std::string numero;
         pollfd p{tube[0], POLLIN, 0};
         char c;
-        while (poll(&p, 1, 10'000) > 0 && read(tube[0], &c, 1) == 1 && c != '\n') numero += c;
+        while (poll(&p, 1, 10'000) > 0 && read(tube[0], &c, 1) == 1 && c != '\n')
+            numero += c;
         close(tube[0]);
         if (numero.empty()) {
             arrete_xvfb();
@@ -101,8 +107,10 @@ class Fenetre : public testing::Test {
 
     static void TearDownTestSuite() {
         arrete_xvfb();
-        if (display_avant) setenv("DISPLAY", display_avant->c_str(), 1);
-        else unsetenv("DISPLAY");
+        if (display_avant)
+            setenv("DISPLAY", display_avant->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
     }
 
     static void arrete_xvfb() {
@@ -162,8 +170,9 @@ class Fenetre : public testing::Test {
                     for (int x = x0; x < x1; ++x) {
                         if (c(x, y) != argb(couleur_tuile(tx, ty))) {
                             return testing::AssertionFailure()
-                                   << "pixel (" << x << ", " << y << ") of tile (" << tx << ", " << ty
-                                   << ") is " << std::hex << c(x, y) << ", not " << argb(couleur_tuile(tx, ty));
+                                   << "pixel (" << x << ", " << y << ") of tile (" << tx << ", "
+                                   << ty << ") is " << std::hex << c(x, y) << ", not "
+                                   << argb(couleur_tuile(tx, ty));
                         }
                     }
                 }
@@ -175,10 +184,12 @@ class Fenetre : public testing::Test {
     static testing::AssertionResult noir_hors_de(const Capture& c, SDL_Rect image) {
         for (int y = 0; y < c.hauteur; ++y) {
             for (int x = 0; x < c.largeur; ++x) {
-                const bool dedans = x >= image.x && x < image.x + image.w && y >= image.y && y < image.y + image.h;
+                const bool dedans =
+                    x >= image.x && x < image.x + image.w && y >= image.y && y < image.y + image.h;
                 if (!dedans && c(x, y) != 0xFF000000u) {
-                    return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") of the letterbox is "
-                                                       << std::hex << c(x, y);
+                    return testing::AssertionFailure()
+                           << "pixel (" << x << ", " << y << ") of the letterbox is " << std::hex
+                           << c(x, y);
                 }
             }
         }
@@ -216,8 +227,10 @@ TEST_F(Fenetre, TroisFoisLImageAuxProportionsDUnMoniteurEtNetteEnLargeur) {
     // 3.6 times down: between two rows of tiles the colours blend.
     for (int ty = 1; ty < 10; ++ty) {
         bool fondu = false;
-        const std::uint32_t dessus = argb(couleur_tuile(0, ty - 1)), dessous = argb(couleur_tuile(0, ty));
-        for (int y = ty * 72 - 2; y <= ty * 72 + 1; ++y) fondu |= c(30, y) != dessus && c(30, y) != dessous;
+        const std::uint32_t dessus = argb(couleur_tuile(0, ty - 1)),
+                            dessous = argb(couleur_tuile(0, ty));
+        for (int y = ty * 72 - 2; y <= ty * 72 + 1; ++y)
+            fondu |= c(30, y) != dessus && c(30, y) != dessous;
         EXPECT_TRUE(fondu || dessus == dessous) << "row of tiles " << ty;
     }
 }
@@ -246,18 +259,21 @@ TEST_F(Fenetre, RedimensionneeLImageGardeSesProportionsEntreDesBandesNoires) {
 
 TEST_F(Fenetre, CeQuiChangeSeulEstRepeintCommeSiToutLEtait) {
     palette_au_hasard();
-    for (auto& p : memoire_video) p = static_cast<char>(hasard());
+    for (auto& p : memoire_video)
+        p = static_cast<char>(hasard());
     ASSERT_TRUE(montre());
     // A block changes, then a colour register: each time the window must be
     // what a fresh one shows of the same picture.
     for (int etape = 0; etape < 2; ++etape) {
         if (etape == 0) {
             for (int y = 50; y < 90; ++y) {
-                for (int x = 101; x < 203; ++x) memoire_video[y * 320 + x] = static_cast<char>(hasard());
+                for (int x = 101; x < 203; ++x)
+                    memoire_video[y * 320 + x] = static_cast<char>(hasard());
             }
         } else {
             outp(PORT_DAC_INDEX, static_cast<std::uint8_t>(memoire_video[0]));
-            for (const std::uint8_t v : {63, 0, 31}) outp(PORT_DAC_DONNEES, v);
+            for (const std::uint8_t v : {63, 0, 31})
+                outp(PORT_DAC_DONNEES, v);
         }
         ASSERT_TRUE(montre());
         const Capture apres = capture();
@@ -316,18 +332,21 @@ TEST_F(Fenetre, LesSignauxRestentANous) {
     const int signaux[2] = {SIGINT, SIGTERM};
     for (void (*gestion)(int) : {rien, SIG_DFL}) {
         affichage_ferme();
-        struct sigaction nous{}, avant[2]{};
+        struct sigaction nous {
+        }, avant[2]{};
         nous.sa_handler = gestion;
         sigemptyset(&nous.sa_mask);
-        for (int i = 0; i < 2; ++i) sigaction(signaux[i], &nous, &avant[i]);
+        for (int i = 0; i < 2; ++i)
+            sigaction(signaux[i], &nous, &avant[i]);
         ASSERT_NO_FATAL_FAILURE(ouvre());
         for (int i = 0; i < 2; ++i) {
-            struct sigaction vu{};
+            struct sigaction vu {};
             sigaction(signaux[i], nullptr, &vu);
             EXPECT_EQ(vu.sa_handler, gestion) << signaux[i];
         }
         affichage_ferme();
-        for (int i = 0; i < 2; ++i) sigaction(signaux[i], &avant[i], nullptr);
+        for (int i = 0; i < 2; ++i)
+            sigaction(signaux[i], &avant[i], nullptr);
     }
 }
 

@@ -43,7 +43,8 @@ int proche_xterm(Rgb c) {
     int meilleur = 0, d = 1 << 30;
     for (int i = 16; i < 256; ++i) {
         const Rgb x = xterm(i);
-        const int e = (c.r - x.r) * (c.r - x.r) + (c.g - x.g) * (c.g - x.g) + (c.b - x.b) * (c.b - x.b);
+        const int e =
+            (c.r - x.r) * (c.r - x.r) + (c.g - x.g) * (c.g - x.g) + (c.b - x.b) * (c.b - x.b);
         if (e < d) {
             d = e;
             meilleur = i;
@@ -61,20 +62,22 @@ struct Disposition {
     int x0, y0, largeur, rangees;
 };
 const Disposition dispositions[] = {
-    {24, 80, 8, 0, 64, 24},     // as high as the terminal: 48 half cells, 64 columns
-    {50, 160, 13, 0, 133, 50},  // the benchmark's terminal
-    {60, 40, 0, 22, 40, 15},    // as wide as the terminal: 30 half cells
+    {24, 80, 8, 0, 64, 24},    // as high as the terminal: 48 half cells, 64 columns
+    {50, 160, 13, 0, 133, 50}, // the benchmark's terminal
+    {60, 40, 0, 22, 40, 15},   // as wide as the terminal: 30 half cells
 };
 
 std::mt19937 hasard(5);
 
 void palette_au_hasard() {
     outp(PORT_DAC_INDEX, 0);
-    for (int i = 0; i < 768; ++i) outp(PORT_DAC_DONNEES, static_cast<std::uint8_t>(hasard() % 64));
+    for (int i = 0; i < 768; ++i)
+        outp(PORT_DAC_DONNEES, static_cast<std::uint8_t>(hasard() % 64));
 }
 
 void image_au_hasard() {
-    for (auto& p : memoire_video) p = static_cast<char>(hasard());
+    for (auto& p : memoire_video)
+        p = static_cast<char>(hasard());
 }
 
 class ImageTerminal : public testing::Test {
@@ -93,8 +96,10 @@ class ImageTerminal : public testing::Test {
         vterm_screen_reset(vs, 1);
 
         if (const char* c = std::getenv("COLORTERM")) colorterm = c;
-        if (vraies) setenv("COLORTERM", "truecolor", 1);
-        else unsetenv("COLORTERM");
+        if (vraies)
+            setenv("COLORTERM", "truecolor", 1);
+        else
+            unsetenv("COLORTERM");
         descripteur = terminal_descripteur;
         terminal_descripteur = esclave;
         ordre = ordre_sorties;
@@ -107,8 +112,10 @@ class ImageTerminal : public testing::Test {
         affichage_ferme();
         if (ordre) ordre_sorties = ordre;
         terminal_descripteur = descripteur;
-        if (colorterm) setenv("COLORTERM", colorterm->c_str(), 1);
-        else unsetenv("COLORTERM");
+        if (colorterm)
+            setenv("COLORTERM", colorterm->c_str(), 1);
+        else
+            unsetenv("COLORTERM");
         if (vt) vterm_free(vt);
         if (esclave >= 0) close(esclave);
         if (maitre >= 0) close(maitre);
@@ -184,16 +191,21 @@ class ImageTerminal : public testing::Test {
                 } else {
                     const int sx = (2 * pc + 1) * 320 / (2 * d.largeur);
                     const int yh = (4 * pl + 1) * 200 / (2 * h), yb = (4 * pl + 3) * 200 / (2 * h);
-                    const int haut = couleur(static_cast<unsigned char>(memoire_video[yh * 320 + sx]));
-                    const int bas = couleur(static_cast<unsigned char>(memoire_video[yb * 320 + sx]));
-                    if (cell.chars[0] == 0x2580) bon = tenue(cell.fg) == haut && tenue(cell.bg) == bas;
-                    else bon = blanc && haut == bas && tenue(cell.bg) == bas;
-                    attendu = "the pixels of (" + std::to_string(sx) + ", " + std::to_string(yh) + ") and (" +
-                              std::to_string(sx) + ", " + std::to_string(yb) + ")";
+                    const int haut =
+                        couleur(static_cast<unsigned char>(memoire_video[yh * 320 + sx]));
+                    const int bas =
+                        couleur(static_cast<unsigned char>(memoire_video[yb * 320 + sx]));
+                    if (cell.chars[0] == 0x2580)
+                        bon = tenue(cell.fg) == haut && tenue(cell.bg) == bas;
+                    else
+                        bon = blanc && haut == bas && tenue(cell.bg) == bas;
+                    attendu = "the pixels of (" + std::to_string(sx) + ", " + std::to_string(yh) +
+                              ") and (" + std::to_string(sx) + ", " + std::to_string(yb) + ")";
                 }
                 if (!bon && fautes++ == 0) {
-                    premiere = "cell (" + std::to_string(l) + ", " + std::to_string(c) + ") should show " +
-                               attendu + "; it holds U+" + std::to_string(cell.chars[0]);
+                    premiere = "cell (" + std::to_string(l) + ", " + std::to_string(c) +
+                               ") should show " + attendu + "; it holds U+" +
+                               std::to_string(cell.chars[0]);
                 }
             }
         }
@@ -214,7 +226,8 @@ class ImageTerminal : public testing::Test {
 
 int compte(const std::string& s, const std::string& motif) {
     int n = 0;
-    for (std::size_t i = s.find(motif); i != std::string::npos; i = s.find(motif, i + 1)) ++n;
+    for (std::size_t i = s.find(motif); i != std::string::npos; i = s.find(motif, i + 1))
+        ++n;
     return n;
 }
 
@@ -283,7 +296,8 @@ TEST_F(ImageTerminal, UneCouleurNEstEnvoyeeQuaSonChangement) {
     ASSERT_NO_FATAL_FAILURE(ouvre(dispositions[0], true));
     palette_au_hasard();
     outp(PORT_DAC_INDEX, 1); // two colours that no rounding can make one
-    for (const std::uint8_t c : {0, 0, 0, 63, 63, 63}) outp(PORT_DAC_DONNEES, c);
+    for (const std::uint8_t c : {0, 0, 0, 63, 63, 63})
+        outp(PORT_DAC_DONNEES, c);
     for (int y = 0; y < 200; ++y) {
         std::memset(memoire_video + y * 320, 1, 160);
         std::memset(memoire_video + y * 320 + 160, 2, 160);
@@ -331,8 +345,14 @@ TEST_F(ImageTerminal, UneImageQueLeTerminalNePeutPrendreEstSauteeEtLaSuivanteArr
     // on it.
     const int autre = open(ptsname(maitre), O_WRONLY | O_NONBLOCK | O_NOCTTY);
     ASSERT_GE(autre, 0);
+    // The kernel moves what was written on to the reading side a moment
+    // later: full is when a write after a pause still finds no room.
     const std::string nuls(4096, '\0');
-    while (write(autre, nuls.data(), nuls.size()) > 0) {
+    for (int essai = 0; essai < 200; ++essai) {
+        bool place = false;
+        while (write(autre, nuls.data(), nuls.size()) > 0) place = true;
+        if (!place && essai > 0) break;
+        usleep(10'000);
     }
     image_au_hasard();
     EXPECT_FALSE(montre());
@@ -381,7 +401,8 @@ TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
     affichage_ferme();
 
     terminal_descripteur = avant;
-    for (const int fd : {tube[0], tube[1], maitre, esclave}) close(fd);
+    for (const int fd : {tube[0], tube[1], maitre, esclave})
+        close(fd);
     for (int i = 0; i < 2; ++i) {
         if (gardes[i]) setenv(noms[i], gardes[i]->c_str(), 1);
     }

@@ -58,8 +58,10 @@ TEST(RetraceCalcul, DebutsExactsAuNanosecondePresEtSansDebordement) {
     EXPECT_EQ(debut_retrace(0), 0);
     EXPECT_EQ(debut_retrace(1), 14'268'124); // 14 268 123.14 ns, rounded up
     EXPECT_EQ(debut_retrace(1007), 14'368'000'000);
-    EXPECT_NEAR(1e9 / (static_cast<double>(debut_retrace(70'086'000)) / 70'086'000), 70.08630, 1e-5);
-    const std::int64_t grands[] = {1, 2, 1006, 1007, 1008, 123'456'789, 100'000'000'000}; // ~45 years
+    EXPECT_NEAR(1e9 / (static_cast<double>(debut_retrace(70'086'000)) / 70'086'000), 70.08630,
+                1e-5);
+    const std::int64_t grands[] = {1,    2,           1006,           1007,
+                                   1008, 123'456'789, 100'000'000'000}; // ~45 years
     for (std::int64_t k = 1; k < 3000; ++k) {
         ASSERT_EQ(retrace_a(debut_retrace(k)), k) << k;
         ASSERT_EQ(retrace_a(debut_retrace(k) - 1), k - 1) << k;
@@ -128,7 +130,9 @@ TEST_F(Retrace, UnReveilAvantLHeureNeVoitPasDeRetrace) {
 std::vector<int> vues;
 bool saute = false;
 std::vector<int> temoins;
-bool note_ouvre() { return true; }
+bool note_ouvre() {
+    return true;
+}
 bool note_montre(const char* image, const Palette&) {
     vues.push_back(static_cast<unsigned char>(image[0]));
     return !saute;
@@ -146,7 +150,9 @@ class Balayage : public Retrace {
         saute = false;
         ordre_ordinaire = ordre_sorties;
         ordre_sorties = seulement_note;
-        temoin_image = [](const char* image) { temoins.push_back(static_cast<unsigned char>(image[0])); };
+        temoin_image = [](const char* image) {
+            temoins.push_back(static_cast<unsigned char>(image[0]));
+        };
         std::memset(memoire_video, 0, sizeof memoire_video);
         affichage_ouvre();
     }
