@@ -238,9 +238,10 @@ void libere() {
 }
 
 bool fenetre_ouvre() {
-    // Only where a desktop says it is there: never the console's own screen
-    // (over SSH, or on a text console), and no library message on the
-    // terminal when there is none. SDL_VIDEODRIVER still has the last word.
+    // Only where a desktop says it is there: never the screen of a text
+    // console (nor, over SSH without X forwarding, the remote machine's), and
+    // no library message on the terminal when there is none. SDL_VIDEODRIVER
+    // in the environment still has the last word.
     const bool x11 = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
     const bool wayland =
         std::getenv("WAYLAND_DISPLAY") != nullptr && *std::getenv("WAYLAND_DISPLAY") != '\0';
@@ -282,8 +283,7 @@ bool fenetre_montre(const char* memoire, const Palette& palette) {
     pompe();
     SDL_Surface* s = SDL_GetWindowSurface(fenetre); // a new one after a resize
     if (s == nullptr) return false;
-    if (s->w != cadre.largeur || s->h != cadre.hauteur ||
-        (intermediaire == nullptr && s->pixels != pixels_vus)) {
+    if (s->w != cadre.largeur || s->h != cadre.hauteur || s->pixels != pixels_vus) {
         dispose(s->w, s->h);
         if (intermediaire != nullptr) SDL_FreeSurface(intermediaire);
         intermediaire = nullptr;
