@@ -5,58 +5,24 @@
 // watches every read and write on the way.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
+#include <cstdint>
 
+#include "app/image.h"
 #include "fuzz/cibles.h"
-#include "geometry/matrice.h"
-#include "geometry/transforme.h"
 #include "geometry/vecteur.h"
 #include "render/dessin.h"
+#include "tests/support/rejeu.h"
 
 namespace toupie {
 namespace {
 
-std::vector<std::filesystem::path> fichiers() {
-    std::vector<std::filesystem::path> tous;
-    for (const char* dossier : {"regressions", "corpus/lecteur", "corpus/image"}) {
-        const std::filesystem::path d = std::filesystem::path(TOUPIE_FUZZ_DIR) / dossier;
-        EXPECT_TRUE(std::filesystem::is_directory(d)) << d;
-        if (!std::filesystem::is_directory(d)) continue;
-        for (const auto& e : std::filesystem::directory_iterator(d)) {
-            if (e.is_regular_file()) tous.push_back(e.path());
-        }
-    }
-    std::sort(tous.begin(), tous.end());
-    return tous;
-}
-
-std::vector<std::uint8_t> contenu(const std::filesystem::path& chemin) {
-    std::ifstream flux(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
-}
-
-// One frame of the animation loop (the steps of compose_image, which lives in
-// the application library).
-void compose(std::int16_t angle) {
-    efface_virtuel();
-    ident_matrice(matrice);
-    echelle(matrice, 1.0F, 1.0F, 1.0F);
-    rotation(matrice, angle, angle, angle);
-    translation(matrice, 0.0F, 0.0F, -100.0F);
-    transformation(matrice);
-    calcnormal();
-    dessine_objet();
-}
+using test::contenu;
+using test::fichiers_rejeu;
 
 TEST(RegressionsImage, ChaqueModeleAccepteSeDessineDansLImage) {
     precalc();
     normalise(&lumiere);
-    const auto liste = fichiers();
+    const auto liste = fichiers_rejeu();
     ASSERT_FALSE(liste.empty());
     int dessines = 0;
     for (const auto& chemin : liste) {
@@ -72,7 +38,7 @@ TEST(RegressionsImage, ChaqueModeleAccepteSeDessineDansLImage) {
         const std::size_t n = cible::angles(octets.data(), octets.size(), angles);
         for (std::size_t i = 0; i < n; ++i) {
             SCOPED_TRACE(angles[i]);
-            compose(angles[i]);
+            compose_image(angles[i]);
             const char* faute = cible::image_incoherente();
             EXPECT_EQ(faute, nullptr) << faute;
         }
