@@ -2,7 +2,7 @@
 # Set-up, build, run and test of toupie on Debian.
 #   ./dev.sh run     install what is missing, build, start the viewer in models/
 #   ./dev.sh test    install what is missing, build, run every test (normal and sanitizer builds)
-#   ./dev.sh build   install what is missing, build the release programs
+#   ./dev.sh build   install what is missing, build the two programs into build/run
 #   ./dev.sh bench   build and run the benchmarks
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -48,19 +48,24 @@ build() { # preset [targets...]
     fi
 }
 
+# The two programs alone, optimised, without the test libraries.
+programmes() {
+    cmake --preset release -B build/run -DTOUPIE_TESTS=OFF -DTOUPIE_BENCH=OFF >/dev/null
+    cmake --build build/run --target toupie toupie-snap
+}
+
 cmd=${1:-}
 case "$cmd" in
     run)
         need "${BUILD_PACKAGES[@]}"
-        cmake --preset release -DTOUPIE_TESTS=OFF -DTOUPIE_BENCH=OFF >/dev/null
-        cmake --build --preset release --target toupie toupie-snap
+        programmes
         cd models
-        exec ../build/release/toupie
+        exec ../build/run/toupie
         ;;
     build)
         need "${BUILD_PACKAGES[@]}"
-        cmake --preset release -DTOUPIE_TESTS=OFF -DTOUPIE_BENCH=OFF >/dev/null
-        cmake --build --preset release --target toupie toupie-snap
+        programmes
+        echo "dev.sh: built build/run/toupie and build/run/toupie-snap" >&2
         ;;
     test)
         need "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
@@ -73,7 +78,7 @@ case "$cmd" in
     bench)
         need "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         build release
-        for b in build/release/bench_*; do [ -x "$b" ] && "$b"; done
+        for b in build/release/bench/bench_*; do [ -x "$b" ] && "$b"; done
         if [ -x bench/boucle.sh ]; then bench/boucle.sh; fi
         ;;
     *)

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Remakes the pictures of the README: docs/<model>.gif, one whole turn of each
 # of the six models, written by toupie-snap.
-#   tools/images.sh                    builds toupie-snap (release preset) first
+#   tools/images.sh                    builds toupie-snap (into build/run) first
 #   tools/images.sh path/to/toupie-snap  uses that one
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 snap=${1:-}
 if [ -z "$snap" ]; then
-    cmake --preset release -DTOUPIE_TESTS=OFF -DTOUPIE_BENCH=OFF >/dev/null
-    cmake --build --preset release --target toupie-snap >/dev/null
-    snap=build/release/toupie-snap
+    cmake --preset release -B build/run -DTOUPIE_TESTS=OFF -DTOUPIE_BENCH=OFF >/dev/null
+    cmake --build build/run --target toupie-snap >/dev/null
+    snap=build/run/toupie-snap
 fi
 
 mkdir -p docs
