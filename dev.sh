@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build, run and test of toupie on Debian.
 #   ./dev.sh run     install what is missing, build, start the viewer in models/
-#   ./dev.sh test    install what is missing, build, run every test (normal and sanitizer builds)
+#   ./dev.sh test    install what is missing, build, run every test (debug, release, sanitizer builds)
 #   ./dev.sh build   install what is missing, build the two programs into build/run
 #   ./dev.sh bench   build and run the benchmarks
 set -euo pipefail
@@ -71,6 +71,8 @@ case "$cmd" in
         need "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         build debug
         ctest --preset debug
+        build release # optimised code warns and computes differently: built and run too
+        ctest --preset release
         build asan
         ctest --preset asan
         if [ -x tools/checks.sh ]; then tools/checks.sh; fi

@@ -5,6 +5,9 @@
 
 namespace toupie {
 
+// The frame's model matrix for `angle`, into matrice.
+void matrice_image(std::int16_t angle);
+
 // Clear, frame matrix for `angle`, transformation, normals, drawing.
 void compose_image(std::int16_t angle);
 

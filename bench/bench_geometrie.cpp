@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/image.h"
 #include "geometry/matrice.h"
 #include "geometry/transforme.h"
 #include "geometry/vecteur.h"
@@ -25,11 +26,8 @@ void image_geometrie(benchmark::State& state, const char* fichier) {
     precalc();
     std::int16_t angle = 0;
     for (auto _ : state) {
-        // The same steps, in the same order, as one frame of the animation loop.
-        ident_matrice(matrice);
-        echelle(matrice, 1, 1, 1);
-        rotation(matrice, angle, angle, angle);
-        translation(matrice, 0, 0, -100);
+        // The geometry of one frame of the animation loop.
+        matrice_image(angle);
         transformation(matrice);
         calcnormal();
         benchmark::DoNotOptimize(&unObjet);

@@ -54,22 +54,6 @@ void signature_seule(const Terminal& t) {
     EXPECT_EQ(t.curseur_colonne(), 26); // just after the last character: no line end
 }
 
-int pid_enfant(int pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                    "/children");
-    int enfant = 0;
-    f >> enfant;
-    return enfant;
-}
-
-char etat_processus(int pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string tout;
-    std::getline(f, tout);
-    const auto p = tout.rfind(')');
-    return p == std::string::npos || p + 2 >= tout.size() ? '?' : tout[p + 2];
-}
-
 } // namespace
 
 TEST(Programme, AnimationJusquAUneTouche) {

@@ -133,14 +133,6 @@ bool brut(const termios& t) {
            t.c_cc[VTIME] == 0;
 }
 
-char etat_processus(int pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string tout;
-    std::getline(f, tout);
-    const auto p = tout.rfind(')');
-    return p == std::string::npos || p + 2 >= tout.size() ? '?' : tout[p + 2];
-}
-
 } // namespace
 
 TEST(Console, ClavierLuSansEchoNiRetourEtReglagesRendus) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -102,7 +103,7 @@ bool coquille_si_demandee() {
 
 Lancement sous_coquille(Lancement l) {
     l.argv.insert(l.argv.begin(), "/proc/self/exe");
-    l.env[VARIABLE] = "1";
+    l.env[VARIABLE].emplace(1, '1');
     return l;
 }
 
@@ -115,6 +116,25 @@ termios reglages_neufs() {
         close(maitre);
     }
     return t;
+}
+
+char etat_processus(int pid) {
+    char chemin[64];
+    std::snprintf(chemin, sizeof chemin, "/proc/%d/stat", pid);
+    std::ifstream f(chemin);
+    std::string tout;
+    std::getline(f, tout);
+    const auto p = tout.rfind(')');
+    return p == std::string::npos || p + 2 >= tout.size() ? '?' : tout[p + 2];
+}
+
+int pid_enfant(int pid) {
+    char chemin[80];
+    std::snprintf(chemin, sizeof chemin, "/proc/%d/task/%d/children", pid, pid);
+    std::ifstream f(chemin);
+    int enfant = 0;
+    f >> enfant;
+    return enfant;
 }
 
 } // namespace toupie::test

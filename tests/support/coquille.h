@@ -22,6 +22,12 @@ Lancement sous_coquille(Lancement l);
 // terminal back and continued.
 constexpr int SIGNAL_FG = SIGUSR1;
 
+// The state letter of a process as /proc shows it ('T' stopped, 'S' sleeping, ...), '?' if gone.
+char etat_processus(int pid);
+
+// The first child of a process (the program under the shell), 0 if none.
+int pid_enfant(int pid);
+
 // The settings of a fresh pseudo-terminal: what every test terminal starts with.
 termios reglages_neufs();
 
