@@ -28,6 +28,7 @@ int main() {
     std::int16_t angle = 0;
     std::int16_t choix = 0;
 
+    tampon_de_ligne(stdin);
     bool premier_passage = true;
     do {
         mode_video(MODE_TEXTE);

@@ -76,6 +76,13 @@ void jette_reste(std::FILE* f) {
     } while (c != '\n' && c != EOF);
 }
 
+void tampon_de_ligne(std::FILE* f) {
+    // A terminal in line mode delivers at most 4096 bytes a read, one line;
+    // the buffer chosen for it by default holds only 1024.
+    static char tampon[8192];
+    if (isatty(fileno(f))) std::setvbuf(f, tampon, _IOFBF, sizeof tampon);
+}
+
 const char* nom_objet(std::int16_t choix) {
     static const char* const noms[] = {"cube.asc",   "torus.asc",  "cylindre.asc",
                                        "teapot.asc", "sphere.asc", "spindle.asc"};

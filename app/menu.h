@@ -23,6 +23,10 @@ Saisie lit_entier(std::FILE* f, std::int16_t* valeur);
 // is dropped whole; from a pipe or a file, the rest of the line through its '\n'.
 void jette_reste(std::FILE* f);
 
+// Before the first read of `f`: when it is a terminal, a buffer that takes a
+// whole line in one read, so that jette_reste drops a long line's rest too.
+void tampon_de_ligne(std::FILE* f);
+
 // The file name of a menu answer from 1 to 6, nullptr for any other.
 const char* nom_objet(std::int16_t choix);
 

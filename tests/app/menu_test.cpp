@@ -112,6 +112,9 @@ TEST(Menu, SaisiesAberrantesAuTerminal) {
         {{{"65540", 2}}, 0},                 // would be 4 if it wrapped
         {{{"-65532", 2}}, 0},
         {{{std::string(1000, 'z'), 2}, {"3", 2}}, 3}, // within one read of stdin
+        // Longer than one read of stdin: the tail is the line's rest all the same.
+        {{{"z" + std::string(3000, ' ') + "3", 2}, {"1", 2}}, 1},
+        {{{"9" + std::string(2000, '0') + " 5", 2}, {"2", 2}}, 2},
     };
     for (std::size_t i = 0; i < cas.size(); ++i) {
         SCOPED_TRACE(i);
