@@ -31,7 +31,7 @@ struct Flux {
 // One line piece: up to 99 characters (carriage returns dropped), the line
 // feed included when it fits, then a NUL.
 struct Morceau {
-    char texte[LONGUEUR_MORCEAU + 1];
+    char chaine[LONGUEUR_MORCEAU + 1];
     int longueur;
     std::int64_t ligne;
 };
@@ -55,13 +55,13 @@ bool lire_morceau(Flux& flux, Morceau& m) {
             flux.fini = true; // Ctrl-Z ends the file
             break;
         }
-        m.texte[m.longueur++] = static_cast<char>(c);
+        m.chaine[m.longueur++] = static_cast<char>(c);
         if (c == '\n') {
             ++flux.ligne;
             break;
         }
     }
-    m.texte[m.longueur] = '\0';
+    m.chaine[m.longueur] = '\0';
     if (flux.erreur) {
         return false; // like fgets: a piece cut by an error does not count
     }
@@ -70,14 +70,14 @@ bool lire_morceau(Flux& flux, Morceau& m) {
 
 bool commence(const Morceau& m, const char* prefixe) {
     const std::size_t n = std::strlen(prefixe);
-    return static_cast<std::size_t>(m.longueur) >= n && std::memcmp(m.texte, prefixe, n) == 0;
+    return static_cast<std::size_t>(m.longueur) >= n && std::memcmp(m.chaine, prefixe, n) == 0;
 }
 
 // Position of the first `marque` at or after `depuis` in the piece, or -1:
 // the search never runs past the piece.
 int cherche(const Morceau& m, int depuis, char marque) {
     for (int i = depuis; i < m.longueur; ++i) {
-        if (m.texte[i] == marque) {
+        if (m.chaine[i] == marque) {
             return i;
         }
     }
@@ -133,7 +133,7 @@ bool trop_grand(const char* p, const char* fin) {
 // (no "nan", "inf" or hexadecimal); independent of the locale. False when the
 // text is not such a number.
 bool lire_reel(const Morceau& m, int i, float& valeur) {
-    const char* s = m.texte;
+    const char* s = m.chaine;
     const int n = m.longueur;
     while (i < n && blanc_c(s[i])) {
         ++i;
@@ -216,7 +216,11 @@ struct Lecteur {
     std::size_t taille;
     float x, y, z;
     std::int16_t Nb_points, Nb_faces, decalage;
-    std::int64_t lignes[MAX_POLYGONES]; // line of each face, for the final check
+    // Where each face comes from, for the message of the final check.
+    struct Origine {
+        std::int64_t ligne;
+        std::int16_t decalage;
+    } origines[MAX_POLYGONES];
 };
 
 Lecture refuse(Lecteur& l, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -272,7 +276,7 @@ Lecture face(Lecteur& l, const Morceau& m) {
         }
         char temp[TAILLE_TEMP] = {};
         const int n = j - i < TAILLE_TEMP - 1 ? j - i : TAILLE_TEMP - 1;
-        std::memcpy(temp, m.texte + i, static_cast<std::size_t>(n));
+        std::memcpy(temp, m.chaine + i, static_cast<std::size_t>(n));
         temp[n] = '\0';
         const auto v = static_cast<std::int16_t>(lire_entier(temp)); // the low 16 bits
         valeurs[k] = static_cast<std::int16_t>(v + l.decalage);
@@ -281,7 +285,7 @@ Lecture face(Lecteur& l, const Morceau& m) {
     t.a = valeurs[0];
     t.b = valeurs[1];
     t.c = valeurs[2];
-    l.lignes[l.Nb_faces] = m.ligne;
+    l.origines[l.Nb_faces] = {m.ligne, l.decalage};
     ++l.Nb_faces;
     return Lecture::ok;
 }
@@ -314,8 +318,17 @@ Lecture lire(std::FILE* fichier, Lecteur& l) {
         const _tri& t = unObjet.poly[f];
         for (const std::int16_t v : {t.a, t.b, t.c}) {
             if (v < 0 || v >= l.Nb_points) {
-                return refuse(l, "%s ligne %lld : indice de face %d hors des %d sommets", l.nom,
-                              static_cast<long long>(l.lignes[f]), v, l.Nb_points);
+                // The file holds the index within its object: show that one first.
+                const Lecteur::Origine& o = l.origines[f];
+                const auto ecrit = static_cast<std::int16_t>(v - o.decalage);
+                if (o.decalage == 0) {
+                    return refuse(l, "%s ligne %lld : indice de sommet %d hors des %d sommets du fichier", l.nom,
+                                  static_cast<long long>(o.ligne), v, l.Nb_points);
+                }
+                return refuse(l,
+                              "%s ligne %lld : indice de sommet %d de son objet (%d dans le fichier) hors des %d "
+                              "sommets du fichier",
+                              l.nom, static_cast<long long>(o.ligne), ecrit, v, l.Nb_points);
             }
         }
     }
