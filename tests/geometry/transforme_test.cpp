@@ -106,6 +106,10 @@ TEST(Projection, TruncatesTowardZeroWithoutRoundingToFloat) {
         {{10, 0, 100}, 185, 100},  // positive z goes through the same formulas
         {{0, 0, -100}, 160, 100},
         {{1e-7f, -1e-7f, -100}, 159, 100}, // 159.99999975 would round to 160 as a float
+        // Multiplied, then divided: x * 250 / z is -125 exactly, x * (250 / z) a little above.
+        {{124.875f, 0, -249.75f}, 35, 100},
+        // y * 250 / z is -4060 exactly; y / z * 250 is a little above.
+        {{0, 101.5f, -6.25f}, 160, -3960},
     };
     for (const Projete& c : cas) {
         verifier(c);
@@ -219,6 +223,18 @@ TEST_F(Normales, FromTheTransformedPositionsCounterClockwiseTowardTheViewer) {
     EXPECT_3D(unObjet.poly[1].normale, 0.0f, 0.0f, -1.0f);
     EXPECT_3D(unObjet.poly[2].normale, 0.0f, 0.0f, 0.0f);
     EXPECT_3D(unObjet.poly[3].normale, 0.0f, 0.0f, 0.0f);
+}
+
+TEST_F(Normales, BIsTheOriginAndTheDifferencesAreStoredAsFloats) {
+    unObjet.nbsommet = 3;
+    unObjet.sommet[0].monde = {0.930999994f, 4.30499983f, -104.310997f};
+    unObjet.sommet[1].monde = {0.261000007f, 7.86499977f, -92.0770035f};
+    unObjet.sommet[2].monde = {-7.57399988f, -5.91599989f, -109.065002f};
+    unObjet.nbpolygone = 1;
+    face(0, 0, 1, 2);
+    calcnormal();
+    // (B - A) x (C - A), or differences kept in double, give x = 0.689799249.
+    EXPECT_3D(unObjet.poly[0].normale, 0.689799309f, -0.684158802f, 0.236862212f);
 }
 
 TEST_F(Normales, UnitLengthAfterTheFrameMatrix) {

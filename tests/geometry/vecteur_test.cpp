@@ -44,6 +44,8 @@ TEST(Scalaire, DotProductInDoubleAndNotRounded) {
     // (1 + 2^-23)^2 needs 47 bits: a float result would lose the 2^-46
     const float u = 1.0f + 0x1p-23f;
     EXPECT_EQ(scalaire({u, 0, 0}, {u, 0, 0}), 1.0 + 0x1p-22 + 0x1p-46);
+    // (2^53 + 1) + 1 rounds to even twice and stays 2^53; 2^53 + (1 + 1) would not.
+    EXPECT_EQ(scalaire({0x1p53f, 1, 1}, {1, 1, 1}), 0x1p53);
 }
 
 TEST(Vectoriel, RightHandedAndOrdered) {
@@ -83,6 +85,10 @@ TEST(Normalise, ScalesToUnitLength) {
         {{0, 0, 0}, {0, 0, 0}},     // zero stays zero, nothing divided
         {{1e-30f, 0, 0}, {1, 0, 0}}, // squares in double do not underflow
         {{0, -5, 0}, {0, -1, 0}},
+        // divided by the double length: a float copy of it gives -0.597022355 ...
+        {{-6, -1, 8}, {-0.597022295f, -0.0995037183f, 0.796029747f}},
+        // (x^2 + y^2) + z^2: summed the other way, x comes out as 1
+        {{0.497667432f, 9.1043592e-05f, -8.04581796e-05f}, {0.99999994f, 0.000182940625f, -0.00016167057f}},
     };
     for (const Cas& c : cas) {
         _3D n = c.avant;

@@ -100,6 +100,8 @@ TEST_F(Dessin, CouleurSelonLAngleAvecLaLumiere) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Cas table[] = {{-1, 20}, {-0.3F, 20}, {0, 20}, {0.1F, 41}, {0.25F, 73}, {0.5F, 127},
                          {0.75F, 181}, {1, 235},
+                         // 215 x angle + 20 is 136.99999 in double; in float it rounds to 137
+                         {0x1.169f8cp-1F, 136},
                          // not unit: no normal at all, or a longer one, stay in the ramp
                          {nan, 20}, {1.5F, 235}};
     const auto o = sommet(0, 0), x = sommet(10, 0), y = sommet(0, 10);
@@ -110,6 +112,32 @@ TEST_F(Dessin, CouleurSelonLAngleAvecLaLumiere) {
     for (std::size_t i = 0; i < std::size(table); ++i) {
         EXPECT_EQ(unObjet.poly[i].col, table[i].col) << "angle " << table[i].angle;
     }
+}
+
+TEST_F(Dessin, LaCleEstLaSommeDesTroisZEnDoubleDansLOrdre) {
+    // In float, 1 + 2^-24 + 2^-24 stays 1.
+    face(sommet(0, 0, 1), sommet(10, 0, 0x1p-24F), sommet(0, 10, 0x1p-24F));
+    // (za + zb) + zc: 1e30 - 1e30 first, then 1; adding 1 to -1e30 first gives 0.
+    face(sommet(0, 0, 1e30F), sommet(10, 0, -1e30F), sommet(0, 10, 1));
+    dessine_objet();
+    EXPECT_EQ(unObjet.poly[0].z, 1 + 0x1p-23F);
+    EXPECT_EQ(unObjet.poly[1].z, 1.0F);
+}
+
+TEST_F(Dessin, UneFaceCacheeGardeLaCleEtLaCouleurDeSaDerniereImage) {
+    const auto o = sommet(0, 0), x = sommet(10, 0), y = sommet(0, 10);
+    face(o, x, y, {0, 0, 0.5F});
+    dessine_objet();
+    ASSERT_EQ(unObjet.poly[0].col, 127);
+    // The next frame it has turned away: nothing of it is written.
+    unObjet.sommet[x].ecran = {0, 10};
+    unObjet.sommet[y].ecran = {10, 0};
+    unObjet.poly[0].normale = {0, 0, 1};
+    efface_virtuel();
+    dessine_objet();
+    EXPECT_EQ(unObjet.poly[0].col, 127);
+    EXPECT_FLOAT_EQ(unObjet.poly[0].z, -300);
+    EXPECT_EQ(pixels_allumes(), 0);
 }
 
 TEST_F(Dessin, LaLumiereEstLueEtNonSupposee) {
