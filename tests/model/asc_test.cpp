@@ -168,6 +168,34 @@ TEST_F(Lecteur, PleineCapacite) {
     EXPECT_EQ(unObjet.sommet[74].local.x, 74);
 }
 
+// The reader writes local, a, b, c and the counts, nothing else: the other
+// fields belong to the frame and keep what they held.
+TEST_F(Lecteur, SeulsLesChampsDuFichierSontEcrits) {
+    for (_sommet& s : unObjet.sommet) {
+        s = {{-3, 4}, {9, 9, 9}, {5, 6, 7}};
+    }
+    for (_tri& t : unObjet.poly) {
+        t = {7, 7, 7, 42, 1.5f, {0, 0, 1}};
+    }
+    ASSERT_EQ(lit(TROIS + "Face A:2 B:1 C:0 \n"), Lecture::ok);
+    for (int i = 0; i < MAX_SOMMETS; ++i) {
+        const _sommet& s = unObjet.sommet[i];
+        EXPECT_EQ(s.ecran.x, -3);
+        EXPECT_EQ(s.ecran.y, 4);
+        EXPECT_EQ(s.monde.x, 5);
+        EXPECT_EQ(s.monde.y, 6);
+        EXPECT_EQ(s.monde.z, 7);
+        EXPECT_EQ(s.local.z, i < 3 ? 0 : 9) << "sommet " << i;
+    }
+    for (int f = 0; f < MAX_POLYGONES; ++f) {
+        const _tri& t = unObjet.poly[f];
+        EXPECT_EQ(t.col, 42);
+        EXPECT_EQ(t.z, 1.5f);
+        EXPECT_EQ(t.normale.z, 1);
+        EXPECT_EQ(t.a, f == 0 ? 2 : 7) << "face " << f;
+    }
+}
+
 struct Refus {
     const char* nom;
     std::string contenu;
