@@ -1,5 +1,7 @@
 #include "render/scan.h"
 
+#include <cstdint>
+
 #include "render/tampon.h"
 
 namespace toupie {
@@ -15,6 +17,15 @@ bool coordonnee(float v) { return v >= -32768.0F && v <= 32767.0F; }
 // A span end cut to the picture's columns before it is narrowed to 16 bits.
 std::int16_t colonne(std::int32_t x) {
     return static_cast<std::int16_t>(x < 0 ? 0 : (x > LARGEUR ? LARGEUR : x));
+}
+
+// trunc(x) into a span end. From 16-bit integer ends x stays within about
+// +-98304; an edge a fraction of a row tall (scan takes any reals) is kept at
+// the end of the range instead of overflowing the conversion.
+std::int32_t tronque(double x) {
+    if (x >= 2147483647.0) return INT32_MAX;
+    if (x <= -2147483648.0) return INT32_MIN;
+    return static_cast<std::int32_t>(x);
 }
 
 } // namespace
@@ -50,8 +61,8 @@ void scan(float x1, float y1, float x2, float y2) {
     for (auto y = static_cast<std::int32_t>(y1); y < fin; ++y) {
         if (y >= 0) {
             TScan& s = scanline[y];
-            if (s.gauche > x) s.gauche = static_cast<std::int32_t>(x);
-            if (s.droite < x) s.droite = static_cast<std::int32_t>(x);
+            if (s.gauche > x) s.gauche = tronque(x);
+            if (s.droite < x) s.droite = tronque(x);
         }
         x = x + Xinc;
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -75,6 +76,30 @@ TEST(Scan, LeBordCommenceUnPasPlusBas) {
             EXPECT_EQ(scanline[y].droite, y + 1);
         }
         EXPECT_EQ(scanline[10].gauche, 32000); // the lower end's row is not walked
+    }
+}
+
+// scan takes any reals: an edge a fraction of a row tall has a slope far past
+// 32 bits, and its x is kept at the end of the range rather than wrapped.
+TEST(Scan, UnBordPresqueHorizontalNeDebordePasLesEntiers) {
+    struct Cas {
+        float x1, y1, x2, y2;
+        std::int32_t gauche, droite;
+    };
+    const Cas table[] = {
+        {-32768, 0.99999994F, 32767, 1, 32000, INT32_MAX},
+        {32767, 0.99999994F, -32768, 1, INT32_MIN, -32000},
+        {0, 0, 1, 1e-45F, 32000, INT32_MAX},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(testing::Message() << c.x1 << ", " << c.y1 << " -> " << c.x2 << ", " << c.y2);
+        for (auto& s : scanline) s = {32000, -32000};
+        miny = 200;
+        maxy = 0;
+        scan(c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(scanline[0].gauche, c.gauche);
+        EXPECT_EQ(scanline[0].droite, c.droite);
+        EXPECT_EQ(scanline[1].gauche, 32000);
     }
 }
 
