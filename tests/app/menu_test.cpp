@@ -95,6 +95,9 @@ TEST(Menu, LectureDeLaReponse) {
         {{{"", 1}, {"", 1}, {"2", 1}}, 2},       // empty lines: no new menu, the read goes on
         {{{"9 2", 2}, {"1", 2}}, 1},             // 9 rejected; the 2 goes with the line end
         {{{"abc", 2}, {"-", 3}, {"0x", 4}, {"6", 4}}, 6},
+        // A sign then a blank stores nothing, and the 5 left after it goes
+        // with the line; "0x" before a non-hex character and "-0" are 0.
+        {{{"- 5", 2}, {"+", 3}, {"0xg", 4}, {"-0", 5}, {"4", 5}}, 4},
     };
     for (const auto& c : cas) {
         std::string nom;

@@ -153,6 +153,50 @@ TEST(Programme, CtrlZPendantLAnimationPuisFg) {
     terminal_comme_avant(t, neufs);
 }
 
+// Ctrl-Z at the prompt (line mode) and at the statistics screen (a key
+// awaited): a stopped job like any other, the terminal as the user had it;
+// after fg the same wait goes on and the run ends normally.
+TEST(Programme, CtrlZAuMenuEtALEcranDesStatistiques) {
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    const auto attend_une_touche = [](const Terminal& t) {
+        return (t.reglages().c_lflag & (ICANON | ECHO)) == 0;
+    };
+    for (const bool statistiques_affichees : {false, true}) {
+        SCOPED_TRACE(statistiques_affichees ? "statistics" : "menu");
+        Terminal t(sous_coquille(lance_toupie(d)));
+        if (statistiques_affichees) {
+            jusqu_aux_statistiques(t);
+            ASSERT_TRUE(t.attend([&] { return attend_une_touche(t); }));
+        } else {
+            ASSERT_TRUE(t.attend_texte("Choix ->"));
+        }
+        const int pid = pid_enfant(t.pid());
+        ASSERT_GT(pid, 0);
+        t.envoie("\x1a");
+        ASSERT_TRUE(t.attend([&] { return etat_processus(pid) == 'T'; }));
+        EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
+
+        t.signal(SIGNAL_FG);
+        ASSERT_TRUE(t.attend([&] { return etat_processus(pid) != 'T'; }));
+        if (statistiques_affichees) {
+            ASSERT_TRUE(t.attend([&] { return attend_une_touche(t); })); // the wait again
+        } else {
+            t.lit_pendant(50ms);
+            EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs)); // still line mode
+            t.envoie("1\n");
+            ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
+        }
+        t.envoie("\x1b[A"); // the rest of the key ends the loop before any frame
+        const auto st = t.fin();
+        ASSERT_TRUE(st);
+        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+        signature_seule(t);
+        terminal_comme_avant(t, neufs);
+    }
+}
+
 // Answers from a pipe: at the end of the input getch returns at once and the
 // loop stops, so the run ends by itself; no escape sequence reaches a pipe.
 TEST(Programme, EntreeEtSortieParDesTubes) {
@@ -179,4 +223,66 @@ TEST(Programme, EntreeParUnTubeSortieAuTerminal) {
     EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
     signature_seule(t);
     terminal_comme_avant(t, neufs);
+}
+
+// Answers and keys typed at the terminal, the output to a file: no escape
+// sequence in the file, the keys still read one at a time, and the terminal
+// as it was afterwards, the key that ended the loop still waiting.
+TEST(Programme, EntreeAuTerminalSortieDansUnFichier) {
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    const std::string fichier = d.chemin() + "/sortie.txt";
+    Lancement l;
+    l.argv = {"/bin/sh", "-c", "exec \"$0\" > sortie.txt", TOUPIE_BIN};
+    l.dossier = d.chemin();
+    Terminal t(l);
+    ASSERT_TRUE(t.attend([&] { return lit_fichier(fichier) == MENU; }));
+    t.envoie("1\n");
+    ASSERT_TRUE(t.attend([&] { return lit_fichier(fichier) == MENU + statistiques(1); }));
+    ASSERT_TRUE(t.attend([&] { return (t.reglages().c_lflag & (ICANON | ECHO)) == 0; }));
+    t.envoie("x"); // no Enter: a key
+    t.lit_pendant(200ms);
+    EXPECT_FALSE(t.fin(0ms)) << "the animation must go on until a key";
+    t.envoie("q");
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    EXPECT_EQ(lit_fichier(fichier), MENU + statistiques(1) + SIGNATURE);
+    EXPECT_EQ(t.ecran(), "1"); // only the echo of the answer
+    EXPECT_EQ(t.en_attente(), 1);
+    EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
+}
+
+// The terminal goes away (its window closed) at the menu, at the statistics
+// screen and during the animation: the program ends at once, by SIGHUP, or by
+// itself when SIGHUP is ignored; it never goes on without its terminal.
+TEST(Programme, TerminalQuiDisparait) {
+    Dossier d;
+    ecrit_modeles(d);
+    for (const bool ignore : {false, true}) {
+        for (const int moment : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(ignore ? "SIGHUP ignored, " : "") +
+                         (moment == 0 ? "menu" : moment == 1 ? "statistics" : "animation"));
+            Lancement l = lance_toupie(d);
+            if (ignore) l.argv = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", TOUPIE_BIN};
+            Terminal t(l);
+            if (moment == 0) {
+                ASSERT_TRUE(t.attend_texte("Choix ->"));
+            } else if (moment == 1) {
+                jusqu_aux_statistiques(t);
+            } else {
+                jusqu_a_l_animation(t);
+            }
+            t.raccroche();
+            const auto st = t.fin(5s);
+            ASSERT_TRUE(st) << "still running without its terminal";
+            if (!ignore) {
+                EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == SIGHUP) << *st;
+            } else {
+                // No answer can come any more; a key at the end of the input.
+                EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == (moment == 0 ? 1 : 0)) << *st;
+            }
+        }
+    }
 }

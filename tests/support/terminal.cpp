@@ -209,6 +209,11 @@ void Terminal::redimensionne(int lignes, int colonnes) {
 
 void Terminal::signal(int sig) { kill(pid_, sig); }
 
+void Terminal::raccroche() {
+    if (maitre_ >= 0) close(maitre_);
+    maitre_ = -1; // lit() then only waits
+}
+
 std::optional<int> Terminal::fin(std::chrono::milliseconds delai) {
     if (statut_) return statut_;
     const auto limite = std::chrono::steady_clock::now() + delai;

@@ -66,6 +66,9 @@ class Terminal {
 
     void redimensionne(int lignes, int colonnes); // TIOCSWINSZ, the child gets SIGWINCH
     void signal(int sig);
+    // Closes the user's side, as when the terminal window goes away: the
+    // child's side is hung up. Nothing more is read or sent afterwards.
+    void raccroche();
     // Waits for the child to end; returns its wait status, or nullopt when the time is out.
     std::optional<int> fin(std::chrono::milliseconds delai = 10s);
     // The terminal settings as the child's side sees them.
