@@ -28,6 +28,8 @@ const char USAGE[] =
     "                   l'affichage (70,086 images par seconde, montrées à 50 par seconde)\n"
     "  --help           affiche cette aide\n"
     "\n"
+    "Une option peut aussi s'écrire --option=valeur ; après --, tout est un nom de fichier.\n"
+    "\n"
     "Statut de sortie : 0 si l'image est écrite, 1 si le modèle ou l'image est en échec,\n"
     "2 si les arguments sont invalides.\n";
 
@@ -56,29 +58,48 @@ bool lit_angle(const char* texte, std::int16_t& degres) {
     return true;
 }
 
+// The help goes to stdout; if it cannot be written, that is a failure.
+int aide() {
+    std::fputs(USAGE, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "toupie-snap : impossible d'écrire l'aide : %s\n", std::strerror(errno));
+        return STATUT_ECHEC;
+    }
+    return EXIT_SUCCESS;
+}
+
 // Returns -1 when the options are good, otherwise the exit status.
 int lit_options(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(USAGE, stdout);
-            return EXIT_SUCCESS;
-        }
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return aide();
     }
     if (argc < 2) {
         std::fputs(USAGE, stderr);
         return STATUT_USAGE;
     }
+    bool options = true; // until --
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
+        if (options && std::strcmp(a, "--") == 0) {
+            options = false;
+            continue;
+        }
+        // --option=valeur is --option valeur.
+        std::string nom = a;
+        const char* valeur = nullptr;
+        if (options && nom.rfind("--", 0) == 0 && nom.find('=') != std::string::npos) {
+            valeur = a + nom.find('=') + 1;
+            nom.resize(nom.find('='));
+        }
         const char** cible = nullptr;
-        if (std::strcmp(a, "--out") == 0) cible = &o.png;
-        else if (std::strcmp(a, "--gif") == 0) cible = &o.gif;
-        else if (std::strcmp(a, "--angle") == 0) cible = &o.angle;
+        if (options && nom == "--out") cible = &o.png;
+        else if (options && nom == "--gif") cible = &o.gif;
+        else if (options && nom == "--angle") cible = &o.angle;
         if (cible != nullptr) {
-            if (*cible != nullptr) return usage("%s est donné deux fois", a);
-            if (i + 1 >= argc) return usage("%s demande une valeur", a);
-            *cible = argv[++i];
-        } else if (a[0] == '-' && a[1] != '\0') {
+            if (*cible != nullptr) return usage("%s est donné deux fois", nom.c_str());
+            if (valeur == nullptr && i + 1 >= argc) return usage("%s demande une valeur", a);
+            *cible = valeur != nullptr ? valeur : argv[++i];
+        } else if (options && a[0] == '-' && a[1] != '\0') {
             return usage("option inconnue : %s", a);
         } else if (o.modele != nullptr) {
             return usage("un seul fichier modèle à la fois (« %s » en trop)", a);

@@ -35,9 +35,10 @@ struct Resultat {
     std::string sortie, erreurs;
 };
 
-// Runs toupie-snap with `args`, stdout and stderr kept apart, stdin empty.
-Resultat snap(const std::vector<std::string>& args, const Dossier& d) {
-    const std::string out = d.chemin() + "/.stdout", err = d.chemin() + "/.stderr";
+// Runs toupie-snap with `args`, stdout and stderr kept apart, stdin empty;
+// stdout goes to `sortie` if one is given.
+Resultat snap(const std::vector<std::string>& args, const Dossier& d, const std::string& sortie = "") {
+    const std::string out = sortie.empty() ? d.chemin() + "/.stdout" : sortie, err = d.chemin() + "/.stderr";
     std::vector<std::string> tous{TOUPIE_SNAP_BIN};
     tous.insert(tous.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -58,7 +59,7 @@ Resultat snap(const std::vector<std::string>& args, const Dossier& d) {
     waitpid(pid, &statut, 0);
     Resultat res;
     res.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-    res.sortie = lit_fichier(out);
+    res.sortie = sortie.empty() ? lit_fichier(out) : "";
     res.erreurs = lit_fichier(err);
     return res;
 }
@@ -88,6 +89,46 @@ TEST(SnapArguments, AideSurLaSortieStandard) {
     }
 }
 
+TEST(SnapArguments, LAideQuiNePeutEtreEcriteEstUnEchec) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Dossier d;
+    const auto r = snap({"--help"}, d, "/dev/full");
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreurs, std::string("toupie-snap : impossible d'écrire l'aide : ") + std::strerror(ENOSPC) + "\n");
+}
+
+// --option=valeur as well as --option valeur, and -- before a file name that
+// starts with a dash.
+TEST(SnapArguments, FormesUsuellesDesOptions) {
+    Dossier d;
+    d.ecrit("-t.asc", TETRAEDRE);
+    const std::string m = d.ecrit("t.asc", TETRAEDRE);
+    const std::string reference = d.chemin() + "/ref.png";
+    ASSERT_EQ(snap({m, "--angle", "30", "--out", reference}, d).statut, 0);
+    const auto attendue = lit_fichier(reference);
+    struct Cas {
+        std::vector<std::string> args;
+        std::string png;
+    };
+    const Cas table[] = {
+        {{m, "--angle=30", "--out=" + d.chemin() + "/a.png"}, d.chemin() + "/a.png"},
+        {{"--angle=-330", "--out", d.chemin() + "/b.png", m}, d.chemin() + "/b.png"},
+        {{"--out", d.chemin() + "/c.png", "--angle", "30", "--", d.chemin() + "/-t.asc"}, d.chemin() + "/c.png"},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.png);
+        const auto r = snap(c.args, d);
+        EXPECT_EQ(r.statut, 0) << r.erreurs;
+        EXPECT_EQ(r.sortie + r.erreurs, "");
+        EXPECT_EQ(lit_fichier(c.png), attendue);
+    }
+    // After --, even --help is a file name.
+    const auto r = snap({"--out", d.chemin() + "/e.png", "--", "--help"}, d);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.sortie, "");
+    EXPECT_NE(r.erreurs.find("--help"), std::string::npos) << r.erreurs;
+}
+
 TEST(SnapArguments, ArgumentsInvalidesStatut2EtMessage) {
     Dossier d;
     const std::string m = d.ecrit("t.asc", TETRAEDRE);
@@ -110,6 +151,10 @@ TEST(SnapArguments, ArgumentsInvalidesStatut2EtMessage) {
         {{m, "--out", png, "--angle", ""}, "angle invalide : «  »"},
         {{m, "--out", png, "--angle", "99999999999999999999999"}, "angle invalide"},
         {{m, "--out", png, "--vite"}, "option inconnue : --vite"},
+        {{m, "--out", png, "--vite=3"}, "option inconnue : --vite"},
+        {{m, "--out=" + png, "--out=" + png}, "--out est donné deux fois"},
+        {{m, "--out", png, "--angle="}, "angle invalide : «  »"},
+        {{m, "--out", png, "--", m}, "un seul fichier modèle à la fois"},
         {{m, m, "--out", png}, "un seul fichier modèle à la fois"},
     };
     for (const auto& c : table) {
