@@ -18,7 +18,8 @@ extern std::int16_t maxy;
 
 void swap(float& x, float& y);
 // Walks one edge into scanline. The ends are those of 16-bit points; rows
-// outside 0 to 199 are walked but not recorded, and miny, maxy stay in 0 to 200.
+// above the picture are walked but not recorded, the walk stops at row 200,
+// and miny, maxy stay in 0 to 200.
 void scan(float x1, float y1, float x2, float y2);
 // Fills the triangle of the three points; its part outside the picture is left out.
 void dessine_poly(_2D* listesommet, unsigned char coul);
