@@ -51,7 +51,13 @@ void retrace_depart() {
 bool retrace_observe() {
     if (!parti) retrace_depart();
     Nanosecondes t = horloge.maintenant() - origine;
-    std::int64_t k = retrace_a(t < 0 ? 0 : t);
+    if (t < (vue < 0 ? 0 : debut_retrace(vue))) {
+        // A clock that went back: start over from now rather than sleep until
+        // it catches up.
+        retrace_depart();
+        t = 0;
+    }
+    std::int64_t k = retrace_a(t);
     if (k <= vue) {
         // None due: wait for the next one here rather than let the caller spin.
         horloge.dort_jusqu_a(origine + debut_retrace(vue + 1));

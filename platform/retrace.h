@@ -6,8 +6,10 @@
 // after its start sees it and uses it up, so each retrace lets exactly one
 // frame through however fast the frames are drawn. A read that finds one
 // begun and not yet seen sees it at once (a late frame is copied without
-// waiting); several missed ones count as one. A read with none due sleeps
-// until the next instead of letting the caller spin.
+// waiting); several missed ones count as one, so a clock that jumps ahead (a
+// stop with Ctrl-Z, then fg) lets one frame through, not a burst. A read with
+// none due sleeps until the next instead of letting the caller spin; a clock
+// that goes back starts the timing over instead of making that sleep long.
 #pragma once
 
 #include <cstdint>

@@ -126,6 +126,30 @@ TEST_F(Retrace, UnReveilAvantLHeureNeVoitPasDeRetrace) {
     EXPECT_EQ(Faux::t, ORIGINE + debut_retrace(1));
 }
 
+TEST_F(Retrace, UneHorlogeQuiSauteNeDonneNiRafaleNiLongSommeil) {
+    // Stopped with Ctrl-Z for a minute then resumed, or a clock set back: the
+    // read after the jump lets one frame through at once, and from there on
+    // each read waits at most one period for the next retrace.
+    const Nanosecondes sauts[] = {60'000'000'000, -3'600'000'000'000, -7'000'000,
+                                  -(ORIGINE + 1'000'000'000)};
+    for (const Nanosecondes saut : sauts) {
+        for (int i = 0; i < 3; ++i)
+            attend_retrace();
+        Faux::t += saut;
+        const auto observees = retraces_observees();
+        const auto sommeils = Faux::sommeils.size();
+        EXPECT_TRUE(retrace_observe()) << saut;
+        EXPECT_EQ(Faux::sommeils.size(), sommeils) << saut;
+        for (int i = 0; i < 5; ++i) {
+            const Nanosecondes avant = Faux::t;
+            attend_retrace();
+            ASSERT_GT(Faux::t, avant) << saut;
+            ASSERT_LE(Faux::t - avant, debut_retrace(1)) << saut;
+        }
+        EXPECT_EQ(retraces_observees(), observees + 6) << saut;
+    }
+}
+
 // A display that notes what it is given to show.
 std::vector<int> vues;
 bool saute = false;
