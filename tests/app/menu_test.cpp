@@ -75,6 +75,15 @@ void joue(const Cas& c) {
     EXPECT_EQ(t.en_attente(), 0); // the rest of the line went to stdin, not to getch
 }
 
+// `debut`, `n` times `c`, then `fin` (built piece by piece: GCC 12 at -O3
+// sees a false overlap in a literal + a long string).
+std::string longue(std::string_view debut, std::size_t n, char c, std::string_view fin) {
+    std::string s(debut);
+    s.append(n, c);
+    s.append(fin);
+    return s;
+}
+
 } // namespace
 
 TEST(Menu, LectureDeLaReponse) {
@@ -116,8 +125,8 @@ TEST(Menu, SaisiesAberrantesAuTerminal) {
         {{{"-65532", 2}}, 0},
         {{{std::string(1000, 'z'), 2}, {"3", 2}}, 3}, // within one read of stdin
         // Longer than one read of stdin: the tail is the line's rest all the same.
-        {{{"z" + std::string(3000, ' ') + "3", 2}, {"1", 2}}, 1},
-        {{{"9" + std::string(2000, '0') + " 5", 2}, {"2", 2}}, 2},
+        {{{longue("z", 3000, ' ', "3"), 2}, {"1", 2}}, 1},
+        {{{longue("9", 2000, '0', " 5"), 2}, {"2", 2}}, 2},
     };
     for (std::size_t i = 0; i < cas.size(); ++i) {
         SCOPED_TRACE(i);
@@ -200,7 +209,7 @@ TEST(Menu, SaisiesAberrantesParUnTube) {
         "0200004",
         "4294967300",
         std::string(100000, '9'),
-        "4" + std::string(100000, '0'),
+        longue("4", 100000, '0', ""),
         "\r\r5",
     };
     std::string entree;
