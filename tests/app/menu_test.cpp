@@ -171,6 +171,17 @@ TEST(Menu, EntreeFinieAvantUneReponse) {
         EXPECT_EQ(t.ecran(), MENU + "\n" + message);
         EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
     }
+    {
+        SCOPED_TRACE("no standard input at all");
+        Lancement l;
+        l.argv = {"/bin/sh", "-c", "exec \"$0\" <&-", TOUPIE_BIN};
+        l.dossier = d.chemin();
+        Terminal t(l);
+        const auto st = t.fin();
+        EXPECT_TRUE(termine_par(st, 1)) << (st ? *st : -1);
+        EXPECT_EQ(t.ecran(), MENU + "\n" + message);
+        EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
+    }
     struct Tube {
         const char* nom;
         std::string entree;
