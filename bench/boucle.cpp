@@ -191,6 +191,7 @@ void environnement_enfant(bool affichage, const char* colorterm) {
     else
         unsetenv("COLORTERM");
     setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1); // the terminal picture in half blocks
 }
 
 [[noreturn]] void lance_enfant(int rapport) {

@@ -4,9 +4,14 @@
 // Only the cells that changed are sent, a colour sequence only when the colour
 // changes, a frame in one write. A frame that the terminal cannot take yet is
 // skipped, so the picture never lags behind; one that it took in part is
-// finished before anything else is sent.
+// finished before anything else is sent. In a terminal whose characters are
+// not UTF-8 (as the locale says), the picture is drawn with blanks on coloured
+// backgrounds instead, one pixel row a cell.
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -61,6 +66,26 @@ std::uint32_t index_xterm(int r, int g, int b) {
     return static_cast<std::uint32_t>(meilleur);
 }
 
+// The user's locale says how the terminal encodes characters. Asked of a
+// locale object of our own: the program's locale stays "C".
+bool caracteres_utf8() {
+    const locale_t l = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (l != static_cast<locale_t>(nullptr)) {
+        const char* jeu = nl_langinfo_l(CODESET, l);
+        const bool oui = jeu != nullptr && strcasecmp(jeu, "UTF-8") == 0;
+        freelocale(l);
+        return oui;
+    }
+    // A locale not installed here: its name still tells its character set.
+    const char* nom = nullptr;
+    for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        nom = std::getenv(v);
+        if (nom != nullptr && *nom != '\0') break;
+    }
+    return nom != nullptr &&
+           (strcasestr(nom, "UTF-8") != nullptr || strcasestr(nom, "UTF8") != nullptr);
+}
+
 int chiffres(int n) {
     return n >= 100 ? 3 : n >= 10 ? 2 : 1;
 }
@@ -69,7 +94,8 @@ struct Etat {
     int fd = -1;
     bool a_nous = false; // our own open of the terminal, non-blocking
     bool vraies_couleurs = false;
-    bool perdu = false; // the terminal is gone
+    bool demi_blocs = true; // U+2580 can be sent; else blanks only, one pixel row a cell
+    bool perdu = false;     // the terminal is gone
 
     // The terminal's size, and where the picture sits in it.
     int lignes = -1, colonnes = -1;
@@ -180,8 +206,12 @@ void dispose(int lignes, int colonnes) {
     for (int c = 0; c < l; ++c)
         e.source_x[static_cast<std::size_t>(c)] = (2 * c + 1) * LARGEUR_VGA / (2 * l);
     e.source_y.resize(static_cast<std::size_t>(h));
-    for (int j = 0; j < h; ++j)
-        e.source_y[static_cast<std::size_t>(j)] = (2 * j + 1) * HAUTEUR_VGA / (2 * h) * LARGEUR_VGA;
+    for (int j = 0; j < h; ++j) {
+        // Without half blocks both halves show the pixel at the cell's centre.
+        const int y = e.demi_blocs ? (2 * j + 1) * HAUTEUR_VGA / (2 * h)
+                                   : (2 * (j / 2) + 1) * HAUTEUR_VGA / h;
+        e.source_y[static_cast<std::size_t>(j)] = y * LARGEUR_VGA;
+    }
     e.cellules.assign(static_cast<std::size_t>(l) * static_cast<std::size_t>(e.rangees), 0);
     e.nouvelles.assign(e.cellules.size(), 0);
     e.tout = true;
@@ -289,6 +319,7 @@ bool terminal_ouvre() {
     const char* ct = std::getenv("COLORTERM");
     e.vraies_couleurs =
         ct != nullptr && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0);
+    e.demi_blocs = caracteres_utf8();
     e.perdu = false;
     e.lignes = e.colonnes = -1;
     e.palette_connue = false;

@@ -65,6 +65,9 @@ const Disposition dispositions[] = {
     {24, 80, 8, 0, 64, 24},    // as high as the terminal: 48 half cells, 64 columns
     {50, 160, 13, 0, 133, 50}, // the benchmark's terminal
     {60, 40, 0, 22, 40, 15},   // as wide as the terminal: 30 half cells
+    {1, 1, 0, 0, 1, 1},        // the smallest: one cell
+    {3, 10, 1, 0, 8, 3},       // tiny: 6 half cells high, 8 columns
+    {20, 400, 173, 0, 53, 20}, // very wide
 };
 
 std::mt19937 hasard(5);
@@ -82,9 +85,13 @@ void image_au_hasard() {
 
 class ImageTerminal : public testing::Test {
   protected:
-    void ouvre(const Disposition& d, bool vraies) {
+    // `utf8`: the locale's characters, and so the terminal's, are UTF-8.
+    void ouvre(const Disposition& d, bool vraies, bool utf8 = true) {
         disposition = d;
         vraies_couleurs = vraies;
+        demi_blocs = utf8;
+        if (const char* l = std::getenv("LC_ALL")) lc_all = l;
+        setenv("LC_ALL", utf8 ? "C.UTF-8" : "C", 1);
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(d.lignes);
         ws.ws_col = static_cast<unsigned short>(d.colonnes);
@@ -116,6 +123,10 @@ class ImageTerminal : public testing::Test {
             setenv("COLORTERM", colorterm->c_str(), 1);
         else
             unsetenv("COLORTERM");
+        if (lc_all)
+            setenv("LC_ALL", lc_all->c_str(), 1);
+        else
+            unsetenv("LC_ALL");
         if (vt) vterm_free(vt);
         if (esclave >= 0) close(esclave);
         if (maitre >= 0) close(maitre);
@@ -128,6 +139,10 @@ class ImageTerminal : public testing::Test {
         for (ssize_t n; (n = read(maitre, t, sizeof t)) > 0;) {
             tout.append(t, static_cast<std::size_t>(n));
             vterm_input_write(vt, t, static_cast<std::size_t>(n));
+        }
+        if (!demi_blocs) {
+            for (const char c : tout)
+                EXPECT_EQ(c & 0x80, 0) << "a byte past ASCII for a terminal that is not UTF-8";
         }
         return tout;
     }
@@ -172,6 +187,7 @@ class ImageTerminal : public testing::Test {
     // Every cell of the terminal against the picture: in the picture's frame
     // the upper half block with the upper pixel in front and the lower one
     // behind (or a blank when both are the same colour), elsewhere nothing.
+    // Without half blocks, a blank on the colour of the cell's middle pixel.
     testing::AssertionResult conforme() const {
         const Disposition& d = disposition;
         const int h = 2 * d.rangees;
@@ -190,7 +206,8 @@ class ImageTerminal : public testing::Test {
                     attendu = "nothing";
                 } else {
                     const int sx = (2 * pc + 1) * 320 / (2 * d.largeur);
-                    const int yh = (4 * pl + 1) * 200 / (2 * h), yb = (4 * pl + 3) * 200 / (2 * h);
+                    int yh = (4 * pl + 1) * 200 / (2 * h), yb = (4 * pl + 3) * 200 / (2 * h);
+                    if (!demi_blocs) yh = yb = (2 * pl + 1) * 200 / (2 * d.rangees);
                     const int haut =
                         couleur(static_cast<unsigned char>(memoire_video[yh * 320 + sx]));
                     const int bas =
@@ -219,7 +236,8 @@ class ImageTerminal : public testing::Test {
     VTermScreen* vs = nullptr;
     Disposition disposition{};
     bool vraies_couleurs = false;
-    std::optional<std::string> colorterm;
+    bool demi_blocs = true;
+    std::optional<std::string> colorterm, lc_all;
     int descripteur = -1;
     const Sortie* const* ordre = nullptr;
 };
@@ -234,12 +252,13 @@ int compte(const std::string& s, const std::string& motif) {
 struct CasImage {
     Disposition disposition;
     bool vraies;
+    bool utf8;
 };
 
 class ImageTerminalCas : public ImageTerminal, public testing::WithParamInterface<CasImage> {};
 
 TEST_P(ImageTerminalCas, ChaqueCelluleMontreSesDeuxPixelsDansLaPalette) {
-    ASSERT_NO_FATAL_FAILURE(ouvre(GetParam().disposition, GetParam().vraies));
+    ASSERT_NO_FATAL_FAILURE(ouvre(GetParam().disposition, GetParam().vraies, GetParam().utf8));
     palette_au_hasard();
     image_au_hasard();
     montre_jusqu_au_bout();
@@ -253,8 +272,13 @@ TEST_P(ImageTerminalCas, ChaqueCelluleMontreSesDeuxPixelsDansLaPalette) {
 std::vector<CasImage> cas_images() {
     std::vector<CasImage> v;
     for (const auto& d : dispositions) {
-        v.push_back({d, true});
-        v.push_back({d, false});
+        v.push_back({d, true, true});
+        v.push_back({d, false, true});
+    }
+    // A locale whose characters are not UTF-8 (LANG=C, say): blanks only.
+    for (const auto& d : {dispositions[0], dispositions[4]}) {
+        v.push_back({d, true, false});
+        v.push_back({d, false, false});
     }
     return v;
 }
@@ -263,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(Tailles, ImageTerminalCas, testing::ValuesIn(cas_images
                          [](const testing::TestParamInfo<CasImage>& i) {
                              return std::to_string(i.param.disposition.colonnes) + "x" +
                                     std::to_string(i.param.disposition.lignes) +
-                                    (i.param.vraies ? "_24bits" : "_256couleurs");
+                                    (i.param.vraies ? "_24bits" : "_256couleurs") +
+                                    (i.param.utf8 ? "" : "_sansUtf8");
                          });
 
 TEST_F(ImageTerminal, SeulesLesCellulesChangeesSontRenvoyeesSansRepeterLesCouleurs) {

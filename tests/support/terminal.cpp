@@ -71,6 +71,7 @@ Terminal::Terminal(const Lancement& l) {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         setenv("TERM", "xterm-256color", 1);
+        setenv("LC_ALL", "C.UTF-8", 1); // the emulator decodes UTF-8
         for (const auto& [nom, valeur] : l.env) {
             if (valeur) setenv(nom.c_str(), valeur->c_str(), 1);
             else unsetenv(nom.c_str());

@@ -37,7 +37,8 @@ struct Lancement {
     std::string dossier = ".";         // working directory
     int lignes = 25, colonnes = 80;
     // Variables set (or, with nullopt, removed) in the child's environment.
-    // DISPLAY and WAYLAND_DISPLAY are removed and TERM is xterm-256color unless given here.
+    // DISPLAY and WAYLAND_DISPLAY are removed, TERM is xterm-256color and LC_ALL is C.UTF-8
+    // unless given here.
     std::map<std::string, std::optional<std::string>> env;
 };
 
