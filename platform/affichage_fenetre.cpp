@@ -8,8 +8,16 @@
 // vsync): the retrace is the only pacing. A key pressed in the window, or its
 // closing, is a waiting key.
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +31,7 @@ namespace {
 
 constexpr int HAUTEUR_43 = 240; // the picture's height at the monitor's aspect
 constexpr int FACTEUR = 3;      // the window's size at the start
+constexpr int ATTENTE_X_MS = 2000; // for the X server's first answer, even over a slow link
 
 SDL_Window* fenetre = nullptr;
 bool touche = false;
@@ -237,15 +246,67 @@ void libere() {
     SDL_Quit();
 }
 
+// Whether the X server of DISPLAY answers a connection in time. Asked by a
+// child process: a server that never answers (stopped, or behind a link that
+// drops everything) would otherwise hold the program up inside SDL, and
+// whatever the X library has to say goes nowhere near the terminal.
+bool serveur_x_repond() {
+    int tube[2];
+    if (pipe2(tube, O_CLOEXEC) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(tube[0]);
+        close(tube[1]);
+        return false;
+    }
+    if (pid == 0) {
+        // Our handlers give the terminal back: not the child's business.
+        for (int sig = 1; sig < NSIG; ++sig)
+            std::signal(sig, SIG_DFL);
+        sigset_t aucun;
+        sigemptyset(&aucun);
+        sigprocmask(SIG_SETMASK, &aucun, nullptr);
+        const int nul = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd)
+            dup2(nul, fd);
+        close(tube[0]);
+        xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+        const bool ok = xcb_connection_has_error(x) == 0;
+        if (ok) (void)!write(tube[1], "", 1);
+        _exit(ok ? 0 : 1);
+    }
+    close(tube[1]);
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    const long long fin = t.tv_sec * 1000LL + t.tv_nsec / 1'000'000 + ATTENTE_X_MS;
+    bool repond = false;
+    for (;;) {
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        const long long reste = fin - (t.tv_sec * 1000LL + t.tv_nsec / 1'000'000);
+        pollfd p{tube[0], POLLIN, 0};
+        const int n = reste > 0 ? poll(&p, 1, static_cast<int>(reste)) : 0;
+        if (n < 0 && errno == EINTR) continue;
+        char c;
+        repond = n > 0 && read(tube[0], &c, 1) == 1; // else it failed, or is still waiting
+        break;
+    }
+    close(tube[0]);
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return repond;
+}
+
 bool fenetre_ouvre() {
     // Only where a desktop says it is there: never the screen of a text
     // console (nor, over SSH without X forwarding, the remote machine's), and
     // no library message on the terminal when there is none. SDL_VIDEODRIVER
     // in the environment still has the last word.
-    const bool x11 = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
     const bool wayland =
         std::getenv("WAYLAND_DISPLAY") != nullptr && *std::getenv("WAYLAND_DISPLAY") != '\0';
     if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        const bool x11 = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0' &&
+                         serveur_x_repond();
         if (!x11 && !wayland) return false;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
     }

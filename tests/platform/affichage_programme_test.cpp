@@ -1,0 +1,215 @@
+// The picture as a user sees it: the real program in a pseudo-terminal,
+// through the menu to the animation, with the displays and terminals a user
+// may have: a display that does not answer, a locale that is not UTF-8, a
+// resize in the middle, the output sent to a pipe.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/terminal.h"
+
+namespace toupie::test {
+namespace {
+
+constexpr const char* DEMI_BLOC = "\xE2\x96\x80";
+constexpr const char* SIGNATURE = "toupie\ntoupie@example.org\nhttps://example.org/toupie";
+constexpr const char* ECRAN_GRAPHIQUE = "\x1b[?1049h";
+
+Lancement toupie(std::map<std::string, std::optional<std::string>> env = {}) {
+    Lancement l;
+    l.argv = {TOUPIE_BIN};
+    l.dossier = TOUPIE_MODELS_DIR;
+    l.env = std::move(env);
+    return l;
+}
+
+// Menu, answer 1, the key at the statistics screen; returns where the
+// output stood at that key.
+std::size_t jusqu_a_la_touche(Terminal& t) {
+    EXPECT_TRUE(t.attend_texte("Choix ->"));
+    t.envoie("1\n");
+    EXPECT_TRUE(t.attend_texte("Appuyez sur <retour>"));
+    t.lit_pendant(50ms);
+    const std::size_t ici = t.sortie().size();
+    t.envoie("x");
+    return ici;
+}
+
+// A key ends the loop; the screen shows `ecran` after it.
+void fin_normale(Terminal& t, const std::string& ecran = SIGNATURE) {
+    t.envoie("q");
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    EXPECT_EQ(t.ecran(), ecran);
+}
+
+// The picture's frame in a terminal of `lignes` x `colonnes` cells (the
+// largest 4:3 picture of half cells, centred): its cells have colours of
+// their own, the cells beside it the terminal's.
+struct Cadre {
+    int lignes, colonnes, x0, largeur;
+};
+bool image_dans(const Terminal& t, const Cadre& c) {
+    for (int l = 0; l < c.lignes; ++l) {
+        if (t.cellule(l, c.x0).fond.defaut || t.cellule(l, c.x0 + c.largeur - 1).fond.defaut)
+            return false;
+        if (c.x0 > 0 && !t.cellule(l, c.x0 - 1).fond.defaut) return false;
+        if (c.x0 + c.largeur < c.colonnes && !t.cellule(l, c.x0 + c.largeur).fond.defaut)
+            return false;
+    }
+    return true;
+}
+
+// A display number where nothing listens, or a server that takes the
+// connection and never says a word.
+struct ServeurMuet {
+    int fd = -1;
+    int numero = -1;
+    explicit ServeurMuet(bool ecoute) {
+        for (int n = 150; n < 250 && numero < 0; ++n) {
+            fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            // Bound but not listening, the port refuses connections.
+            if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                (!ecoute || listen(fd, 8) == 0)) {
+                numero = n;
+            } else {
+                close(fd);
+                fd = -1;
+            }
+        }
+    }
+    ~ServeurMuet() {
+        if (fd >= 0) close(fd);
+    }
+    ServeurMuet(const ServeurMuet&) = delete;
+    ServeurMuet& operator=(const ServeurMuet&) = delete;
+    std::string display() const { return "127.0.0.1:" + std::to_string(numero); }
+};
+
+// A virtual X server that lets in only those who hold its cookie: the X
+// library has a message for whoever does not.
+struct ServeurFerme {
+    Dossier dossier;
+    pid_t pid = -1;
+    std::string display;
+    ServeurFerme() {
+        const std::string cookie = dossier.chemin() + "/cookie";
+        const std::string xauth =
+            "xauth -f '" + cookie + "' add :0 . 0123456789abcdef0123456789abcdef 2>/dev/null";
+        if (access("/usr/bin/Xvfb", X_OK) != 0 || std::system(xauth.c_str()) != 0) return;
+        int tube[2];
+        if (pipe(tube) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            const int nul = open("/dev/null", O_RDWR);
+            dup2(nul, STDIN_FILENO);
+            dup2(nul, STDOUT_FILENO);
+            dup2(nul, STDERR_FILENO);
+            close(tube[0]);
+            const std::string fd = std::to_string(tube[1]);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", cookie.c_str(),
+                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(tube[1]);
+        std::string numero;
+        pollfd p{tube[0], POLLIN, 0};
+        char c;
+        while (poll(&p, 1, 10'000) > 0 && read(tube[0], &c, 1) == 1 && c != '\n')
+            numero += c;
+        close(tube[0]);
+        if (!numero.empty()) display = ":" + numero;
+    }
+    ~ServeurFerme() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    ServeurFerme(const ServeurFerme&) = delete;
+    ServeurFerme& operator=(const ServeurFerme&) = delete;
+};
+
+void l_image_va_au_terminal_sans_message(Terminal& t) {
+    const std::size_t touche = jusqu_a_la_touche(t);
+    ASSERT_TRUE(t.attend([&] { return t.sortie().find(DEMI_BLOC, touche) != std::string::npos; }));
+    // Straight from the statistics to the picture: not a byte of any message.
+    EXPECT_EQ(t.sortie().find(ECRAN_GRAPHIQUE, touche), touche);
+    fin_normale(t);
+}
+
+TEST(ProgrammeAffichage, UnAffichageQuiNeRepondPasLaisseViteLaPlaceAuTerminalSansMessage) {
+    for (const bool ecoute : {false, true}) {
+        SCOPED_TRACE(ecoute ? "a server that never answers" : "nothing there");
+        const ServeurMuet x(ecoute);
+        ASSERT_GE(x.numero, 0);
+        Terminal t(toupie({{"DISPLAY", x.display()}}));
+        l_image_va_au_terminal_sans_message(t);
+    }
+    SCOPED_TRACE("a server that does not let us in");
+    const ServeurFerme x;
+    if (x.display.empty()) GTEST_SKIP() << "no Xvfb or xauth here";
+    Terminal t(toupie({{"DISPLAY", x.display}, {"XAUTHORITY", "/nonexistent"}}));
+    l_image_va_au_terminal_sans_message(t);
+}
+
+TEST(ProgrammeAffichage, SansUtf8LImageEstFaiteDeBlancsSurDesFondsDeCouleur) {
+    // LANG=C, as on a system that sets no locale: the terminal is not taken
+    // to understand UTF-8.
+    Terminal t(toupie({{"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}, {"LANG", "C"}}));
+    jusqu_a_la_touche(t);
+    const Cadre cadre{25, 80, 6, 67};
+    ASSERT_TRUE(t.attend([&] { return t.ecran_alternatif() && image_dans(t, cadre); }));
+    t.lit_pendant(200ms); // a few frames
+    fin_normale(t);
+    for (const char c : t.sortie())
+        ASSERT_EQ(c & 0x80, 0) << "a byte past ASCII";
+}
+
+TEST(ProgrammeAffichage, UnRedimensionnementPendantLAnimationRedessineAuxNouvellesMesures) {
+    Terminal t(toupie());
+    jusqu_a_la_touche(t);
+    ASSERT_TRUE(t.attend([&] { return t.ecran_alternatif() && image_dans(t, {25, 80, 6, 67}); }));
+    const Cadre cadres[] = {{40, 120, 6, 107}, {10, 200, 86, 27}, {25, 80, 6, 67}};
+    for (const auto& c : cadres) {
+        t.redimensionne(c.lignes, c.colonnes);
+        EXPECT_TRUE(t.attend([&] { return image_dans(t, c); })) << c.colonnes << "x" << c.lignes;
+    }
+    fin_normale(t);
+}
+
+TEST(ProgrammeAffichage, SortieVersUnTubeClavierAuTerminal) {
+    // The output goes through a pipe to the terminal: no picture and no
+    // escape sequence in it, and a key typed at the terminal still ends the loop.
+    Lancement l = toupie();
+    l.argv = {"/bin/bash", "-c", "set -o pipefail; \"$0\" | cat", TOUPIE_BIN};
+    Terminal t(l);
+    ASSERT_TRUE(t.attend_texte("Choix ->"));
+    const termios avant = t.reglages();
+    jusqu_a_la_touche(t);
+    t.lit_pendant(300ms);
+    EXPECT_FALSE(t.ecran_alternatif());
+    // Nothing cleared the screen: the sign-off follows the statistics.
+    const std::string ecran = t.ecran() + "\n" + SIGNATURE;
+    fin_normale(t, ecran);
+    EXPECT_EQ(t.sortie().find('\x1b'), std::string::npos);
+    EXPECT_EQ(t.en_attente(), 1); // the key that ended the loop, for the shell
+    EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), avant));
+}
+
+} // namespace
+} // namespace toupie::test
