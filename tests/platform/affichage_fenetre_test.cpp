@@ -10,10 +10,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -254,6 +257,82 @@ TEST_F(Fenetre, RedimensionneeLImageGardeSesProportionsEntreDesBandesNoires) {
         ASSERT_EQ(c.hauteur, k.hauteur);
         EXPECT_TRUE(tuiles_visibles(c, k.image)) << k.largeur << "x" << k.hauteur;
         EXPECT_TRUE(noir_hors_de(c, k.image)) << k.largeur << "x" << k.hauteur;
+    }
+}
+
+// The picture as it should be at (x, y) of the window, computed afresh in
+// double precision: the picture enlarged n times with the nearest pixel (n
+// the smallest whole factor that reaches the picture's width), then
+// bilinearly, pixel centres on pixel centres, to the 4:3 frame `image`.
+std::uint32_t reference(int x, int y, const SDL_Rect& image) {
+    const int n = (image.w + LARGEUR_VGA - 1) / LARGEUR_VGA;
+    auto axe = [n](int p, int sortie, int taille, int& i0, int& i1, double& f) {
+        const int agrandie = taille * n;
+        double u = (p + 0.5) * agrandie / sortie - 0.5;
+        u = std::min(std::max(u, 0.0), agrandie - 1.0);
+        i0 = static_cast<int>(std::floor(u));
+        i1 = std::min(i0 + 1, agrandie - 1);
+        f = u - i0;
+        i0 /= n; // back to the picture's own pixels
+        i1 /= n;
+    };
+    int x0, x1, y0, y1;
+    double fx, fy;
+    axe(x - image.x, image.w, LARGEUR_VGA, x0, x1, fx);
+    axe(y - image.y, image.h, HAUTEUR_VGA, y0, y1, fy);
+    auto pixel = [](int px, int py) {
+        return argb(static_cast<unsigned char>(memoire_video[py * LARGEUR_VGA + px]));
+    };
+    std::uint32_t v = 0xFF000000u;
+    for (int decalage = 0; decalage < 24; decalage += 8) {
+        auto c = [&](int px, int py) {
+            return static_cast<double>(pixel(px, py) >> decalage & 0xFF);
+        };
+        const double haut = (1 - fx) * c(x0, y0) + fx * c(x1, y0);
+        const double bas = (1 - fx) * c(x0, y1) + fx * c(x1, y1);
+        v |= static_cast<std::uint32_t>(std::lround((1 - fy) * haut + fy * bas)) << decalage;
+    }
+    return v;
+}
+
+TEST_F(Fenetre, ChaquePixelEstCeluiDuCalculDeReference) {
+    palette_au_hasard();
+    for (auto& p : memoire_video) // every pixel unlike its neighbours: any slip shows
+        p = static_cast<char>(hasard());
+    ASSERT_TRUE(montre());
+    struct Cas {
+        int largeur, hauteur;
+        SDL_Rect image;
+    };
+    const Cas cas[] = {
+        {960, 720, {0, 0, 960, 720}},     {1000, 750, {0, 0, 1000, 750}},
+        {321, 241, {0, 0, 321, 240}},     {320, 240, {0, 0, 320, 240}},
+        {1280, 1000, {0, 20, 1280, 960}}, {777, 1000, {0, 209, 777, 582}},
+        {1100, 500, {217, 0, 666, 500}},
+    };
+    for (const auto& k : cas) {
+        const Capture c = redimensionne(k.largeur, k.hauteur);
+        ASSERT_EQ(c.largeur, k.largeur);
+        ASSERT_EQ(c.hauteur, k.hauteur);
+        EXPECT_TRUE(noir_hors_de(c, k.image)) << k.largeur << "x" << k.hauteur;
+        int fautes = 0;
+        std::string premiere;
+        for (int y = k.image.y; y < k.image.y + k.image.h; ++y) {
+            for (int x = k.image.x; x < k.image.x + k.image.w; ++x) {
+                const std::uint32_t vu = c(x, y), attendu = reference(x, y, k.image);
+                int ecart = 0;
+                for (int d = 0; d < 24; d += 8)
+                    ecart = std::max(ecart, std::abs(static_cast<int>(vu >> d & 0xFF) -
+                                                     static_cast<int>(attendu >> d & 0xFF)));
+                // Weights in 256ths and two passes: a little rounding, no more.
+                if (ecart > 2 && fautes++ == 0) {
+                    std::ostringstream o;
+                    o << "(" << x << ", " << y << ") is " << std::hex << vu << ", not " << attendu;
+                    premiere = o.str();
+                }
+            }
+        }
+        EXPECT_EQ(fautes, 0) << k.largeur << "x" << k.hauteur << ": first " << premiere;
     }
 }
 
