@@ -29,8 +29,8 @@ namespace toupie::plateforme {
 
 namespace {
 
-constexpr int HAUTEUR_43 = 240; // the picture's height at the monitor's aspect
-constexpr int FACTEUR = 3;      // the window's size at the start
+constexpr int HAUTEUR_43 = 240;    // the picture's height at the monitor's aspect
+constexpr int FACTEUR = 3;         // the window's size at the start
 constexpr int ATTENTE_X_MS = 2000; // for the X server's first answer, even over a slow link
 
 SDL_Window* fenetre = nullptr;
