@@ -23,6 +23,7 @@
 #include "platform/affichage.h"
 #include "platform/interne.h"
 #include "platform/vga.h"
+#include "tests/support/xvfb.h"
 
 // Under the leak checker: libdbus, which SDL's video opens, keeps global state
 // that only dbus_shutdown() frees, and SDL leaves that call to the program.
@@ -32,8 +33,9 @@ extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
 
 namespace toupie::plateforme {
 namespace {
-
-constexpr const char* XVFB = "/usr/bin/Xvfb";
+using test::arrete_xvfb;
+using test::lance_xvfb;
+using test::Xvfb;
 
 // Tile (tx, ty), 20 by 20 pixels of the picture, is colour 1 + ty * 16 + tx.
 constexpr int TUILE = 20;
@@ -77,54 +79,21 @@ struct Capture {
 class Fenetre : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        if (access(XVFB, X_OK) != 0) return;
         if (const char* d = std::getenv("DISPLAY")) display_avant = d;
-        // The server picks a free display number and tells it on a pipe.
-        int tube[2];
-        if (pipe(tube) != 0) return;
-        xvfb = fork();
-        if (xvfb == 0) {
-            const int nul = open("/dev/null", O_RDWR);
-            dup2(nul, STDIN_FILENO);
-            dup2(nul, STDOUT_FILENO);
-            dup2(nul, STDERR_FILENO);
-            close(tube[0]);
-            const std::string fd = std::to_string(tube[1]);
-            execl(XVFB, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(tube[1]);
-        std::string numero;
-        pollfd p{tube[0], POLLIN, 0};
-        char c;
-        while (poll(&p, 1, 10'000) > 0 && read(tube[0], &c, 1) == 1 && c != '\n')
-            numero += c;
-        close(tube[0]);
-        if (numero.empty()) {
-            arrete_xvfb();
-            return;
-        }
-        setenv("DISPLAY", (":" + numero).c_str(), 1);
+        serveur = lance_xvfb({"-screen", "0", "1280x1024x24", "-noreset"});
+        if (!serveur.display.empty()) setenv("DISPLAY", serveur.display.c_str(), 1);
     }
 
     static void TearDownTestSuite() {
-        arrete_xvfb();
+        arrete_xvfb(serveur);
         if (display_avant)
             setenv("DISPLAY", display_avant->c_str(), 1);
         else
             unsetenv("DISPLAY");
     }
 
-    static void arrete_xvfb() {
-        if (xvfb <= 0) return;
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
-        xvfb = -1;
-    }
-
     void SetUp() override {
-        if (xvfb <= 0) GTEST_SKIP() << "no Xvfb here";
+        if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
         ordre = ordre_sorties;
         ordre_sorties = seulement_fenetre;
         ouvre();
@@ -199,7 +168,7 @@ class Fenetre : public testing::Test {
         return testing::AssertionSuccess();
     }
 
-    static inline pid_t xvfb = -1;
+    static inline Xvfb serveur;
     static inline std::optional<std::string> display_avant;
     static inline const Sortie* const seulement_fenetre[] = {&sortie_fenetre, nullptr};
     const Sortie* const* ordre = nullptr;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tests/support/terminal.h"
+#include "tests/support/xvfb.h"
 
 namespace toupie::test {
 namespace {
@@ -105,41 +106,17 @@ struct ServeurMuet {
 // library has a message for whoever does not.
 struct ServeurFerme {
     Dossier dossier;
-    pid_t pid = -1;
+    Xvfb serveur;
     std::string display;
     ServeurFerme() {
         const std::string cookie = dossier.chemin() + "/cookie";
         const std::string xauth =
             "xauth -f '" + cookie + "' add :0 . 0123456789abcdef0123456789abcdef 2>/dev/null";
         if (access("/usr/bin/Xvfb", X_OK) != 0 || std::system(xauth.c_str()) != 0) return;
-        int tube[2];
-        if (pipe(tube) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            const int nul = open("/dev/null", O_RDWR);
-            dup2(nul, STDIN_FILENO);
-            dup2(nul, STDOUT_FILENO);
-            dup2(nul, STDERR_FILENO);
-            close(tube[0]);
-            const std::string fd = std::to_string(tube[1]);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", cookie.c_str(),
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(tube[1]);
-        std::string numero;
-        pollfd p{tube[0], POLLIN, 0};
-        char c;
-        while (poll(&p, 1, 10'000) > 0 && read(tube[0], &c, 1) == 1 && c != '\n')
-            numero += c;
-        close(tube[0]);
-        if (!numero.empty()) display = ":" + numero;
+        serveur = lance_xvfb({"-auth", cookie});
+        display = serveur.display;
     }
-    ~ServeurFerme() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
+    ~ServeurFerme() { arrete_xvfb(serveur); }
     ServeurFerme(const ServeurFerme&) = delete;
     ServeurFerme& operator=(const ServeurFerme&) = delete;
 };
