@@ -29,7 +29,8 @@ Xvfb lance_xvfb(const std::vector<std::string>& options) {
         std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-nolisten", "tcp"};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(XVFB, argv.data());
         _exit(127);
@@ -42,7 +43,8 @@ Xvfb lance_xvfb(const std::vector<std::string>& options) {
     std::string numero;
     pollfd p{tube[0], POLLIN, 0};
     char c;
-    while (poll(&p, 1, 10'000) > 0 && read(tube[0], &c, 1) == 1 && c != '\n') numero += c;
+    while (poll(&p, 1, 10'000) > 0 && read(tube[0], &c, 1) == 1 && c != '\n')
+        numero += c;
     close(tube[0]);
     if (numero.empty()) {
         arrete_xvfb(x);
