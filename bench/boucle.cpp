@@ -41,6 +41,7 @@
 #include "platform/vga.h"
 #include "render/dessin.h"
 #include "render/tampon.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -287,43 +288,8 @@ Resultat en_terminal(const char* colorterm) {
     return r;
 }
 
-// Xvfb on a display number it picks itself (and tells on a pipe), started
-// here and killed at the end.
-struct Xvfb {
-    pid_t pid = -1;
-    std::string nom;
-};
-
-Xvfb demarre_xvfb() {
-    Xvfb x;
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return x;
-    int tube[2];
-    if (pipe(tube) != 0) return x;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int nul = open("/dev/null", O_RDWR);
-        dup2(nul, STDIN_FILENO);
-        dup2(nul, STDOUT_FILENO);
-        dup2(nul, STDERR_FILENO);
-        close(tube[0]);
-        const std::string fd = std::to_string(tube[1]);
-        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(tube[1]);
-    std::string numero;
-    pollfd p{tube[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 10'000) > 0 && read(tube[0], &c, 1) == 1 && c != '\n')
-        numero += c;
-    close(tube[0]);
-    x.pid = pid;
-    if (!numero.empty()) x.nom = ":" + numero;
-    return x;
-}
-
-double arrete_xvfb(const Xvfb& x) {
+// Stopped here rather than by the shared helper: its processor time is measured.
+double arrete_xvfb_mesure(const test::Xvfb& x) {
     if (x.pid < 0) return 0;
     kill(x.pid, SIGTERM);
     int st = 0;
@@ -381,14 +347,14 @@ int main(int argc, char** argv) {
     const Resultat aucune = sans_terminal(false);
     const Resultat vraies = en_terminal("truecolor");
     const Resultat palette = en_terminal(nullptr);
-    const Xvfb x = demarre_xvfb();
+    const test::Xvfb x = test::lance_xvfb({"-screen", "0", "1280x1024x24", "-noreset"});
     Resultat fenetre;
     double cpu_xvfb = 0;
-    if (!x.nom.empty()) {
-        setenv("DISPLAY", x.nom.c_str(), 1);
+    if (!x.display.empty()) {
+        setenv("DISPLAY", x.display.c_str(), 1);
         fenetre = sans_terminal(true);
     }
-    cpu_xvfb = arrete_xvfb(x);
+    cpu_xvfb = arrete_xvfb_mesure(x);
 
     const Resultat& m = aucune.ok ? aucune : vraies;
     if (m.ok) std::printf("model: %s, %d vertices, %d faces\n", m.modele, m.sommets, m.faces);
@@ -400,7 +366,7 @@ int main(int argc, char** argv) {
     affiche("no picture", aucune, 2, false);
     affiche("terminal 24-bit", vraies, 15, true);
     affiche("terminal 256", palette, 15, true);
-    if (!x.nom.empty())
+    if (!x.display.empty())
         affiche("window (Xvfb)", fenetre, 10, false);
     else
         std::printf("%-18s  no Xvfb could be started: not measured\n", "window (Xvfb)");

@@ -235,6 +235,17 @@ Lecture refuse(Lecteur& l, const char* format, ...) {
     return Lecture::refus;
 }
 
+// The value of `marque`, searched for from `i`: `i` becomes the value's first
+// character. Refuses the line when the mark is not in it.
+Lecture valeur_de(Lecteur& l, const Morceau& m, int& i, char marque) {
+    const int p = cherche(m, i, marque);
+    if (p < 0) {
+        return refuse(l, "%s ligne %lld : marque %c absente", l.nom, static_cast<long long>(m.ligne), marque);
+    }
+    i = debut_valeur(m, p);
+    return Lecture::ok;
+}
+
 Lecture sommet(Lecteur& l, const Morceau& m) {
     if (l.Nb_points >= MAX_SOMMETS) {
         return refuse(l, "%s ligne %lld : trop de sommets (plus de %d)", l.nom, static_cast<long long>(m.ligne),
@@ -244,11 +255,7 @@ Lecture sommet(Lecteur& l, const Morceau& m) {
     const char marques[3] = {'X', 'Y', 'Z'};
     int i = 0;
     for (int k = 0; k < 3; ++k) {
-        const int p = cherche(m, i, marques[k]);
-        if (p < 0) {
-            return refuse(l, "%s ligne %lld : marque %c absente", l.nom, static_cast<long long>(m.ligne), marques[k]);
-        }
-        i = debut_valeur(m, p);
+        if (valeur_de(l, m, i, marques[k]) != Lecture::ok) return Lecture::refus;
         lire_reel(m, i, *coord[k]); // not a number: the coordinate of the previous line stays
     }
     unObjet.sommet[l.Nb_points].local = _3D{l.x, l.y, l.z};
@@ -265,11 +272,7 @@ Lecture face(Lecteur& l, const Morceau& m) {
     const char marques[3] = {'A', 'B', 'C'};
     int i = 0;
     for (int k = 0; k < 3; ++k) {
-        const int p = cherche(m, i, marques[k]);
-        if (p < 0) {
-            return refuse(l, "%s ligne %lld : marque %c absente", l.nom, static_cast<long long>(m.ligne), marques[k]);
-        }
-        i = debut_valeur(m, p);
+        if (valeur_de(l, m, i, marques[k]) != Lecture::ok) return Lecture::refus;
         int j = cherche(m, i, ' ');
         if (j < 0) {
             j = m.longueur; // the last value of a line ends with the line
