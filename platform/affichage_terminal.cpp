@@ -2,9 +2,12 @@
 // cell with the upper half block (foreground the upper pixel, background the
 // lower one), scaled to fit the terminal with the 4:3 aspect of a VGA monitor.
 // Only the cells that changed are sent, a colour sequence only when the colour
-// changes, a frame in one write. A frame that the terminal cannot take yet is
-// skipped, so the picture never lags behind; one that it took in part is
-// finished before anything else is sent. In a terminal whose characters are
+// changes, a frame in one write, inside synchronized output when the terminal
+// has it. A frame that the terminal cannot take yet is skipped, so the picture
+// never lags behind; one that it takes in part is finished within the retrace
+// period, or held and finished before anything else is sent: every picture
+// reaches the screen whole. 24-bit colour when the terminal says it has it
+// (asked once, platform/requete_terminal.h). In a terminal whose characters are
 // not UTF-8 (as the locale says), the picture is drawn with blanks on coloured
 // backgrounds instead, one pixel row a cell.
 #include <fcntl.h>
@@ -15,16 +18,24 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <termios.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/affichage.h"
+#include "platform/couleurs_256.h"
 #include "platform/interne.h"
+#include "platform/reponses.h"
+#include "platform/requete_terminal.h"
+#include "platform/retrace.h"
 #include "platform/vga.h"
 
 namespace toupie::plateforme {
@@ -36,35 +47,12 @@ namespace {
 constexpr std::uint32_t INCONNUE = 0xFFFFFFFF; // the terminal's own colour, or not known
 constexpr char DEMI_HAUT[] = "\xE2\x96\x80";   // U+2580, upper half block
 
-// The xterm 256-colour palette past the 16 system colours: a 6x6x6 cube, then 24 greys.
-constexpr int NIVEAUX_CUBE[6] = {0, 95, 135, 175, 215, 255};
-
-void couleur_xterm(int index, int rgb[3]) {
-    if (index < 232) {
-        const int i = index - 16;
-        rgb[0] = NIVEAUX_CUBE[i / 36];
-        rgb[1] = NIVEAUX_CUBE[i / 6 % 6];
-        rgb[2] = NIVEAUX_CUBE[i % 6];
-    } else {
-        rgb[0] = rgb[1] = rgb[2] = 8 + 10 * (index - 232);
-    }
-}
-
-// The nearest of the cube and the grey ramp (the 16 system colours vary from
-// one terminal to the next): on a tie the lower index.
-std::uint32_t index_xterm(int r, int g, int b) {
-    int meilleur = 16, distance = 1 << 30;
-    for (int i = 16; i < 256; ++i) {
-        int c[3];
-        couleur_xterm(i, c);
-        const int d = (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]);
-        if (d < distance) {
-            distance = d;
-            meilleur = i;
-        }
-    }
-    return static_cast<std::uint32_t>(meilleur);
-}
+// The most a picture can use: one cell a pixel column, half a cell a pixel row.
+constexpr int COLONNES_MAX = LARGEUR_VGA, RANGEES_MAX = HAUTEUR_VGA / 2;
+constexpr char SYNCHRO_DEBUT[] = "\x1b[?2026h", SYNCHRO_FIN[] = "\x1b[?2026l";
+// Time given to a frame to go out whole: most of a retrace period.
+constexpr auto BUDGET_ECRITURE = std::chrono::nanoseconds(
+    PERIODE_NUMERATEUR / PERIODE_DENOMINATEUR * 3 / 4);
 
 // The user's locale says how the terminal encodes characters. Asked of a
 // locale object of our own: the program's locale stays "C".
@@ -96,6 +84,7 @@ struct Etat {
     bool vraies_couleurs = false;
     bool demi_blocs = true; // U+2580 can be sent; else blanks only, one pixel row a cell
     bool perdu = false;     // the terminal is gone
+    bool synchro = false;   // synchronized output
 
     // The terminal's size, and where the picture sits in it.
     int lignes = -1, colonnes = -1;
@@ -121,6 +110,18 @@ struct Etat {
 };
 
 Etat e;
+
+// What the terminal said of itself, asked once in the program's life.
+Capacites capacites;
+bool demandee = false;
+
+void recue(std::string_view reponse) {
+    analyse_reponse(capacites, reponse);
+}
+
+std::chrono::steady_clock::time_point maintenant() {
+    return std::chrono::steady_clock::now();
+}
 
 void nombre(int n) {
     char t[12];
@@ -186,7 +187,8 @@ void dispose(int lignes, int colonnes) {
         lignes = 24;
         colonnes = 80;
     }
-    const int max_l = colonnes, max_h = 2 * lignes;
+    // Cells past what the picture can show stay the letterbox's.
+    const int max_l = std::min(colonnes, COLONNES_MAX), max_h = 2 * std::min(lignes, RANGEES_MAX);
     int l, h;
     if (max_l * 3 <= max_h * 4) {
         l = max_l;
@@ -228,7 +230,7 @@ void prend_palette(const Palette& p) {
             e.longueur_couleur[i] =
                 static_cast<std::uint8_t>(chiffres(r) + chiffres(g) + chiffres(b) + 2);
         } else {
-            e.code[i] = index_xterm(r, g, b);
+            e.code[i] = index_256(r, g, b);
             e.longueur_couleur[i] =
                 static_cast<std::uint8_t>(chiffres(static_cast<int>(e.code[i])));
         }
@@ -241,6 +243,7 @@ std::uint64_t compose(const char* image) {
     e.sortie.clear();
     e.envoye = 0;
     std::uint64_t naifs = 4; // the clear
+    if (e.synchro) e.sortie += SYNCHRO_DEBUT;
     if (e.tout) {
         e.sortie += "\x1b[0m\x1b[2J"; // the letterbox in the terminal's own colours
         e.avant = e.fond = INCONNUE;
@@ -273,6 +276,10 @@ std::uint64_t compose(const char* image) {
             ++e.curseur_c; // past the last column the terminal waits to wrap: never used
         }
     }
+    if (e.synchro) {
+        if (e.sortie.size() == sizeof SYNCHRO_DEBUT - 1) e.sortie.clear(); // nothing changed
+        else e.sortie += SYNCHRO_FIN;
+    }
     return naifs;
 }
 
@@ -301,34 +308,88 @@ bool peut_ecrire(int attente_ms) {
     return n > 0 && (p.revents & POLLOUT) != 0;
 }
 
+// Sends the frame as the terminal takes it, waiting for room until `limite`.
+void ecrit_jusqu_a(std::chrono::steady_clock::time_point limite) {
+    for (;;) {
+        ecrit();
+        if (e.perdu || e.envoye >= e.sortie.size()) return;
+        const auto reste =
+            std::chrono::ceil<std::chrono::milliseconds>(limite - maintenant()).count();
+        if (reste <= 0 || !peut_ecrire(static_cast<int>(reste))) return;
+    }
+}
+
+// The query, once, when the replies can be read unseen: on the keyboard's
+// input when it is this terminal (in the keyboard's mode), or on a terminal of
+// our own that echoes nothing. The answer to CSI c ends the wait; a terminal
+// that answers nothing is given a second.
+void demande(int fd_lecture) {
+    demandee = true;
+    struct stat a{}, b{};
+    const bool meme = isatty(STDIN_FILENO) == 1 && fstat(STDIN_FILENO, &a) == 0 &&
+                      fstat(e.fd, &b) == 0 && a.st_rdev == b.st_rdev;
+    if (meme) {
+        if (!console_entree_brute()) return;
+        reponses_attendues(STDIN_FILENO, recue);
+    } else {
+        termios t{};
+        if (fd_lecture < 0 || tcgetattr(fd_lecture, &t) != 0 || (t.c_lflag & (ICANON | ECHO)) != 0)
+            return;
+        reponses_attendues(fd_lecture, recue);
+    }
+    e.sortie.assign(REQUETE_TERMINAL);
+    e.envoye = 0;
+    const auto limite = maintenant() + std::chrono::seconds(1);
+    ecrit_jusqu_a(limite);
+    e.sortie.clear();
+    e.envoye = 0;
+    while (!capacites.reponse_da && (meme ? reponses_sur(STDIN_FILENO) : reponses_sur(fd_lecture))) {
+        const auto reste =
+            std::chrono::ceil<std::chrono::milliseconds>(limite - maintenant()).count();
+        if (reste <= 0) break;
+        reponses_lit(static_cast<int>(reste));
+        if (reponses_touche()) break; // a key: the user is not kept waiting
+    }
+}
+
 bool terminal_ouvre() {
     if (isatty(terminal_descripteur) != 1) return false;
+    // A terminal that says it is dumb gets no escape sequence: no picture.
+    if (terminal_muet(std::getenv("TERM"))) return false;
     e.fd = -1;
     e.a_nous = false;
     char nom[256];
+    int lecture = -1;
     if (ttyname_r(terminal_descripteur, nom, sizeof nom) == 0) {
         // A file description of our own: non-blocking without touching the
         // flags that the shell and the rest of the program share.
-        e.fd = open(nom, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        e.fd = open(nom, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (e.fd >= 0) lecture = e.fd;
+        else e.fd = open(nom, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     }
     if (e.fd >= 0) {
         e.a_nous = true;
     } else {
         e.fd = terminal_descripteur; // written only when poll says it can take some
     }
-    const char* ct = std::getenv("COLORTERM");
-    e.vraies_couleurs =
-        ct != nullptr && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0);
-    e.demi_blocs = caracteres_utf8();
     e.perdu = false;
+    console_reprise(); // a stop before now changes nothing here
+    console_ecran_graphique(true);
+    if (!demandee) demande(lecture);
+    const char* term = std::getenv("TERM");
+    const Environnement env{term, std::getenv("COLORTERM"),
+                            std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
+                                std::strncmp(term, "screen", 6) == 0 ||
+                                std::strncmp(term, "tmux", 4) == 0};
+    e.vraies_couleurs = vraies_couleurs(capacites, env);
+    e.synchro = capacites.synchro;
+    e.demi_blocs = caracteres_utf8();
     e.lignes = e.colonnes = -1;
     e.palette_connue = false;
     e.tout = true;
     e.sortie.clear();
     e.sortie.reserve(1 << 16);
     e.envoye = 0;
-    console_reprise(); // a stop before now changes nothing here
-    console_ecran_graphique(true);
     return true;
 }
 
@@ -339,9 +400,12 @@ bool terminal_montre(const char* image, const Palette& palette) {
         e.sortie.clear();
         e.envoye = 0;
     }
-    if (e.envoye < e.sortie.size()) { // the previous frame first
-        ecrit();
-        if (e.envoye < e.sortie.size()) return false;
+    const auto limite = maintenant() + BUDGET_ECRITURE;
+    if (e.envoye < e.sortie.size()) {
+        // The frame held back goes first, alone: it has its time on the
+        // screen, and the next one is the newest picture.
+        ecrit_jusqu_a(limite);
+        return false;
     }
     winsize ws{}; // looked at every frame: a resize draws all again
     if (ioctl(e.fd, TIOCGWINSZ, &ws) != 0) ws = winsize{};
@@ -355,7 +419,7 @@ bool terminal_montre(const char* image, const Palette& palette) {
         if (!e.a_nous && !peut_ecrire(0)) {
             e.sortie.clear();
         } else {
-            ecrit();
+            ecrit_jusqu_a(limite);
         }
         if (e.envoye == 0) { // not taken at all: as if never composed
             e.sortie.clear();
@@ -366,7 +430,7 @@ bool terminal_montre(const char* image, const Palette& palette) {
             return false;
         }
     }
-    // Taken, at least in part: the rest goes before anything else.
+    // Taken, at least in part: the rest goes before anything else, held.
     e.cellules.swap(e.nouvelles);
     e.tout = false;
     e.comptes.octets_naifs += naifs;
@@ -382,6 +446,7 @@ void terminal_ferme() {
     }
     e.sortie.clear();
     e.envoye = 0;
+    if (reponses_sur(e.fd)) reponses_oublie();
     if (e.a_nous) close(e.fd);
     e.fd = -1;
     console_ecran_graphique(false);

@@ -10,6 +10,8 @@ void console_mode_texte();              // mode 03h's half: clear, cursor home, 
 void console_ecran_graphique(bool oui); // alternate screen and hidden cursor, or back;
                                         // undone on every way out of the program
 bool console_touche_en_attente();       // a byte waits on descriptor 0 (or it is at its end)
+bool console_entree_brute();            // descriptor 0 in the keyboard's mode (no echo, no
+                                        // line), for the terminal's replies; false: no terminal
 bool console_reprise();                 // true once after each resume from a stop (Ctrl-Z,
                                         // then fg): the terminal picture must be redrawn whole
 

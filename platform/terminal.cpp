@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "platform/interne.h"
+#include "platform/reponses.h"
 #include "platform/vga.h"
 
 namespace toupie {
@@ -239,9 +240,21 @@ void console_ecran_graphique(bool oui) {
     ecran_graphique = oui ? 1 : 0;
 }
 
+bool console_entree_brute() {
+    prepare();
+    passe_en_brut();
+    return entree_tty;
+}
+
 bool console_touche_en_attente() {
     prepare();
     passe_en_brut(); // a single key, without Enter, must be seen
+    // The terminal's replies to the picture's query are no keys.
+    if (reponses_touche()) return true;
+    if (reponses_sur(STDIN_FILENO)) {
+        reponses_lit(0);
+        return reponses_touche();
+    }
     pollfd p{STDIN_FILENO, POLLIN, 0};
     int n;
     do {
@@ -267,8 +280,17 @@ std::int16_t getch() {
         regle(brut);
     }
     unsigned char c = 0;
-    ssize_t n;
-    for (;;) {
+    ssize_t n = 0;
+    int trie = plateforme::reponses_getch(); // keys read along with the terminal's replies
+    while (trie < 0 && plateforme::reponses_sur(STDIN_FILENO)) {
+        plateforme::reponses_lit(-1);
+        trie = plateforme::reponses_getch();
+    }
+    if (trie >= 0) {
+        c = static_cast<unsigned char>(trie);
+        n = trie > 0 ? 1 : 0;
+    }
+    for (; trie < 0;) {
         n = read(STDIN_FILENO, &c, 1);
         if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
         if (errno != EINTR) { // descriptor left non-blocking by whoever started us

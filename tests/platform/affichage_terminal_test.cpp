@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -39,12 +41,31 @@ Rgb xterm(int i) {
     return {cube[i / 36], cube[i / 6 % 6], cube[i % 6]};
 }
 
+// CIELAB (D65) of an sRGB colour.
+std::array<double, 3> lab(Rgb c) {
+    auto lin = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
+    const double r = lin(c.r), g = lin(c.g), b = lin(c.b);
+    const double fx = f((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047);
+    const double fy = f(0.2126 * r + 0.7152 * g + 0.0722 * b);
+    const double fz = f((0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883);
+    return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+// The nearest entry as the eye sees it; a colour with a hue (chroma of 5 or
+// more) only among the cube's. On a tie the lower index.
 int proche_xterm(Rgb c) {
-    int meilleur = 0, d = 1 << 30;
-    for (int i = 16; i < 256; ++i) {
-        const Rgb x = xterm(i);
-        const int e =
-            (c.r - x.r) * (c.r - x.r) + (c.g - x.g) * (c.g - x.g) + (c.b - x.b) * (c.b - x.b);
+    const auto l = lab(c);
+    const bool teinte = std::hypot(l[1], l[2]) >= 5;
+    int meilleur = 0;
+    double d = 1e300;
+    for (int i = 16; i < (teinte ? 232 : 256); ++i) {
+        const auto x = lab(xterm(i));
+        const double e = (l[0] - x[0]) * (l[0] - x[0]) + (l[1] - x[1]) * (l[1] - x[1]) +
+                         (l[2] - x[2]) * (l[2] - x[2]);
         if (e < d) {
             d = e;
             meilleur = i;

@@ -1,0 +1,132 @@
+#include "platform/requete_terminal.h"
+
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+namespace toupie::plateforme {
+
+using namespace std::string_view_literals;
+
+const std::string_view REQUETE_TERMINAL =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" // graphics protocol: a 1x1 image, not kept
+    "\x1b[?1;1;0S"                               // sixel colour registers
+    "\x1b[?2;1;0S"                               // the largest sixel picture
+    "\x1b[14t"                                   // the text area in pixels
+    "\x1b[16t"                                   // a cell in pixels
+    "\x1b[?2026$p"                               // synchronized output
+    "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"      // a 24-bit colour, read back
+    "\x1b[c"sv;                                  // Primary Device Attributes
+
+namespace {
+
+// The numbers of `s` separated by `sep`; an empty one is -1.
+std::vector<int> nombres(std::string_view s, char sep) {
+    std::vector<int> v;
+    std::size_t i = 0;
+    while (i <= s.size()) {
+        std::size_t j = s.find(sep, i);
+        if (j == std::string_view::npos) j = s.size();
+        int n = -1;
+        if (j > i) {
+            const auto r = std::from_chars(s.data() + i, s.data() + j, n);
+            if (r.ec != std::errc{} || r.ptr != s.data() + j) n = -2; // not a number
+        }
+        v.push_back(n);
+        i = j + 1;
+        if (v.size() > 64) break;
+    }
+    return v;
+}
+
+// The SGR read back holds 48:2:[colour space:]1:2:3, or 48;2;1;2;3.
+bool couleur_relue(std::string_view sgr) {
+    for (const char sep : {':', ';'}) {
+        const std::string_view a = sep == ':' ? "48:2:"sv : "48;2;"sv;
+        const std::size_t p = sgr.find(a);
+        if (p == std::string_view::npos) continue;
+        std::string_view reste = sgr.substr(p + a.size());
+        const std::size_t fin = reste.find_first_not_of("0123456789:;");
+        reste = reste.substr(0, fin);
+        const auto n = nombres(reste, sep);
+        // 1:2:3, or a colour space first (empty or a number).
+        if (n.size() >= 3 && n[0] == 1 && n[1] == 2 && n[2] == 3) return true;
+        if (sep == ':' && n.size() >= 4 && n[1] == 1 && n[2] == 2 && n[3] == 3) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void analyse_reponse(Capacites& c, std::string_view r) {
+    if (r.size() < 3 || r[0] != '\x1b') return;
+    if (r.starts_with("\x1b_G")) { // APC G i=31;OK ST, or an error
+        const std::size_t pv = r.find(';');
+        if (pv != std::string_view::npos && r.substr(3, pv - 3).find("i=31") != std::string_view::npos &&
+            r.substr(pv + 1).starts_with("OK"))
+            c.kitty = true;
+        return;
+    }
+    if (r.starts_with("\x1bP1$r")) { // DECRQSS: the SGR in force
+        c.vraies_couleurs = c.vraies_couleurs || couleur_relue(r.substr(5));
+        return;
+    }
+    if (!r.starts_with("\x1b[") || r.size() < 4) return;
+    const char fin = r.back();
+    if (r[2] == '?') {
+        if (fin == 'c') {
+            c.reponse_da = true;
+            const auto n = nombres(r.substr(3, r.size() - 4), ';');
+            for (std::size_t i = 1; i < n.size(); ++i)
+                if (n[i] == 4) c.sixel_da = true;
+            return;
+        }
+        if (fin == 'S') { // CSI ? item ; status ; value... S
+            const auto n = nombres(r.substr(3, r.size() - 4), ';');
+            if (n.size() >= 3 && n[1] == 0) {
+                if (n[0] == 1 && n[2] > 0) c.registres = n[2];
+                if (n[0] == 2 && n.size() >= 4 && n[2] > 0 && n[3] > 0) {
+                    c.sixel_largeur = n[2];
+                    c.sixel_hauteur = n[3];
+                }
+            }
+            return;
+        }
+        if (fin == 'y' && r.size() >= 5 && r[r.size() - 2] == '$') { // DECRPM
+            const auto n = nombres(r.substr(3, r.size() - 5), ';');
+            // 1 set, 2 reset, 3 permanently set: the mode exists.
+            if (n.size() == 2 && n[0] == 2026 && n[1] >= 1 && n[1] <= 3) c.synchro = true;
+        }
+        return;
+    }
+    if (fin == 't') { // CSI 4 ; height ; width t, CSI 6 ; height ; width t
+        const auto n = nombres(r.substr(2, r.size() - 3), ';');
+        if (n.size() != 3 || n[1] <= 0 || n[2] <= 0) return;
+        if (n[0] == 4) {
+            c.texte_hauteur = n[1];
+            c.texte_largeur = n[2];
+        } else if (n[0] == 6) {
+            c.cellule_hauteur = n[1];
+            c.cellule_largeur = n[2];
+        }
+    }
+}
+
+Rendu choisit_rendu(const Capacites& c, const Environnement& e) {
+    if (e.multiplexeur) return c.sixel_da && c.registres >= 256 ? Rendu::sixel : Rendu::demi_blocs;
+    if (c.kitty) return Rendu::kitty;
+    if (c.sixel_da && c.registres >= 256) return Rendu::sixel;
+    return Rendu::demi_blocs;
+}
+
+bool vraies_couleurs(const Capacites& c, const Environnement& e) {
+    if (c.vraies_couleurs) return true;
+    return e.colorterm != nullptr &&
+           (std::strcmp(e.colorterm, "truecolor") == 0 || std::strcmp(e.colorterm, "24bit") == 0);
+}
+
+bool terminal_muet(const char* term) {
+    return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+}
+
+} // namespace toupie::plateforme

@@ -1,0 +1,45 @@
+// What the terminal can draw, asked of it once: graphics protocols, its size
+// in pixels, synchronized output, 24-bit colour. The answers are read as they
+// come (platform/reponses.h), and the terminal picture chooses its way.
+#pragma once
+
+#include <string_view>
+
+namespace toupie::plateforme {
+
+// The query, in one write. Primary Device Attributes last: every terminal
+// answers it, and in order, so its answer ends the wait.
+extern const std::string_view REQUETE_TERMINAL;
+
+struct Capacites {
+    bool reponse_da = false;    // the answer to CSI c came
+    bool sixel_da = false;      // ... with 4: sixel graphics
+    bool kitty = false;         // the graphics protocol said OK to the 1x1 image
+    int registres = 0;          // sixel colour registers (XTSMGRAPHICS), 0 when not said
+    int sixel_largeur = 0, sixel_hauteur = 0; // the largest sixel picture
+    int texte_largeur = 0, texte_hauteur = 0; // the text area in pixels (CSI 14 t)
+    int cellule_largeur = 0, cellule_hauteur = 0; // a cell in pixels (CSI 16 t)
+    bool synchro = false;       // synchronized output (mode 2026) is known
+    bool vraies_couleurs = false; // a 24-bit colour was read back as set
+};
+
+// One reply, as platform/reponses.h cuts them out; anything else is ignored.
+void analyse_reponse(Capacites& c, std::string_view reponse);
+
+enum class Rendu { demi_blocs, sixel, kitty };
+
+struct Environnement {
+    const char* term;      // $TERM
+    const char* colorterm; // $COLORTERM
+    bool multiplexeur;     // inside tmux or screen ($TMUX, $STY)
+};
+
+// Kitty graphics, then sixel with 256 registers at least, then half blocks.
+// Inside a multiplexer only what it reports itself in its CSI c answer.
+Rendu choisit_rendu(const Capacites& c, const Environnement& e);
+bool vraies_couleurs(const Capacites& c, const Environnement& e);
+
+// TERM unset, empty or `dumb`: no escape sequence goes to such a terminal.
+bool terminal_muet(const char* term);
+
+} // namespace toupie::plateforme
