@@ -113,7 +113,10 @@ void analyse_reponse(Capacites& c, std::string_view r) {
 }
 
 Rendu choisit_rendu(const Capacites& c, const Environnement& e) {
-    if (e.multiplexeur) return c.sixel_da && c.registres >= 256 ? Rendu::sixel : Rendu::demi_blocs;
+    // A multiplexer draws sixel itself only if it says so; registers not said: its own many.
+    if (e.multiplexeur)
+        return c.sixel_da && (c.registres == 0 || c.registres >= 256) ? Rendu::sixel
+                                                                       : Rendu::demi_blocs;
     if (c.kitty) return Rendu::kitty;
     if (c.sixel_da && c.registres >= 256) return Rendu::sixel;
     return Rendu::demi_blocs;

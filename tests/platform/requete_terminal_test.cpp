@@ -1,0 +1,161 @@
+// What real terminals answer to the query, byte for byte as they answered it,
+// cut into replies and read.
+#include "platform/requete_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/reponses.h"
+
+namespace toupie::plateforme {
+namespace {
+
+Capacites lu;
+std::vector<std::string> reponses;
+
+void recue(std::string_view r) {
+    reponses.emplace_back(r);
+    analyse_reponse(lu, r);
+}
+
+struct Cas {
+    const char* nom;
+    std::string octets; // everything the terminal sent back
+    Capacites attendu;
+    bool multiplexeur;
+    Rendu rendu;
+};
+
+// Captured under Xvfb (Debian 12): the query without the 24-bit colour read
+// back, then, for xterm and kitty, the whole query.
+const Cas cas[] = {
+    {"xterm_vt340",
+     "\x1b[?1;0;256S\x1b[?2;0;480;312S\x1b[?2026;0$y\x1b[?63;1;2;4;6;9;15;16;22;28c",
+     {true, true, false, 256, 480, 312, 0, 0, 0, 0, false, false},
+     false,
+     Rendu::sixel},
+    {"xterm", "\x1b[?1;3S\x1b[?2;3S\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+     {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
+     false,
+     Rendu::demi_blocs},
+    {"mlterm",
+     "\x1b[?1;0;1024S\x1b[?1;3;0S\x1b[4;528;800t\x1b[6;22;10t\x1b[?2026;0$y"
+     "\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
+     {true, true, false, 1024, 0, 0, 800, 528, 10, 22, false, false},
+     false,
+     Rendu::sixel},
+    {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[4;400;639t\x1b[6;20;9t\x1b[?2026;2$y\x1b[?62;c",
+     {true, false, true, 0, 0, 0, 639, 400, 9, 20, true, false},
+     false,
+     Rendu::kitty},
+    {"tmux", "\x1b[?1;2c", {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false}, true,
+     Rendu::demi_blocs},
+    {"xterm_complet",
+     "\x1b[?1;3S\x1b[?2;3S\x1b[?2026;0$y\x1bP1$r0;48:2::1:2:3m\x1b\\"
+     "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+     {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, true},
+     false,
+     Rendu::demi_blocs},
+    {"xterm_vt340_complet",
+     "\x1b[?1;0;256S\x1b[?2;0;480;312S\x1b[?2026;0$y\x1bP1$r0;48:2::1:2:3m\x1b\\"
+     "\x1b[?63;1;2;4;6;9;15;16;22;28c",
+     {true, true, false, 256, 480, 312, 0, 0, 0, 0, false, true},
+     false,
+     Rendu::sixel},
+    {"kitty_complet",
+     "\x1b_Gi=31;OK\x1b\\\x1b[4;396;639t\x1b[6;18;9t\x1b[?2026;2$y\x1bP1$r48:2:1:2:3m\x1b\\"
+     "\x1b[?62;c",
+     {true, false, true, 0, 0, 0, 639, 396, 9, 18, true, true},
+     false,
+     Rendu::kitty},
+    // The Linux console answers CSI c only (and so would a plain VT100 clone).
+    {"console_linux", "\x1b[?6c", {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false}, false,
+     Rendu::demi_blocs},
+    // A terminal with sixel but the VT340's 16 registers: not enough.
+    {"sixel_16", "\x1b[?1;0;16S\x1b[?62;4c", {true, true, false, 16, 0, 0, 0, 0, 0, 0, false, false},
+     false, Rendu::demi_blocs},
+    // A colour read back as an index of 256: no 24-bit colour; a graphics error.
+    {"refus", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1bP1$r0;48;5;16m\x1b\\\x1b[?62;22c",
+     {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false}, false, Rendu::demi_blocs},
+    // A multiplexer that has sixel itself says so.
+    {"tmux_sixel", "\x1b[?1;2;4c", {true, true, false, 0, 0, 0, 0, 0, 0, 0, false, false}, true,
+     Rendu::sixel},
+};
+
+void attendu_egal(const Capacites& a, const Capacites& b) {
+    EXPECT_EQ(a.reponse_da, b.reponse_da);
+    EXPECT_EQ(a.sixel_da, b.sixel_da);
+    EXPECT_EQ(a.kitty, b.kitty);
+    EXPECT_EQ(a.registres, b.registres);
+    EXPECT_EQ(a.sixel_largeur, b.sixel_largeur);
+    EXPECT_EQ(a.sixel_hauteur, b.sixel_hauteur);
+    EXPECT_EQ(a.texte_largeur, b.texte_largeur);
+    EXPECT_EQ(a.texte_hauteur, b.texte_hauteur);
+    EXPECT_EQ(a.cellule_largeur, b.cellule_largeur);
+    EXPECT_EQ(a.cellule_hauteur, b.cellule_hauteur);
+    EXPECT_EQ(a.synchro, b.synchro);
+    EXPECT_EQ(a.vraies_couleurs, b.vraies_couleurs);
+}
+
+TEST(RequeteTerminal, LesReponsesDeVraisTerminaux) {
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        // In one read, then a byte a read: the same replies, no key.
+        for (const bool octet_par_octet : {false, true}) {
+            lu = {};
+            reponses.clear();
+            Tri t;
+            if (octet_par_octet) {
+                for (const char o : c.octets) {
+                    t.lus += o;
+                    trie(t, 0, recue);
+                }
+            } else {
+                t.lus = c.octets;
+                trie(t, 0, recue);
+            }
+            EXPECT_EQ(t.touches, "");
+            EXPECT_EQ(t.lus, "");
+            EXPECT_TRUE(t.fin_des_reponses);
+            std::string ensemble;
+            for (const auto& r : reponses) ensemble += r;
+            EXPECT_EQ(ensemble, c.octets);
+            attendu_egal(lu, c.attendu);
+            const Environnement env{"xterm", nullptr, c.multiplexeur};
+            EXPECT_EQ(choisit_rendu(lu, env), c.rendu);
+            EXPECT_EQ(vraies_couleurs(lu, env), c.attendu.vraies_couleurs);
+        }
+    }
+}
+
+TEST(RequeteTerminal, SansReponseLesDemiBlocsEtColortermPourLes24Bits) {
+    const Capacites rien{};
+    EXPECT_EQ(choisit_rendu(rien, {"xterm", nullptr, false}), Rendu::demi_blocs);
+    EXPECT_FALSE(vraies_couleurs(rien, {"xterm", nullptr, false}));
+    EXPECT_TRUE(vraies_couleurs(rien, {"xterm", "truecolor", false}));
+    EXPECT_TRUE(vraies_couleurs(rien, {"xterm", "24bit", false}));
+    EXPECT_FALSE(vraies_couleurs(rien, {"xterm", "yes", false}));
+    Capacites kitty{};
+    kitty.kitty = true;
+    EXPECT_EQ(choisit_rendu(kitty, {"tmux-256color", nullptr, true}), Rendu::demi_blocs);
+}
+
+TEST(RequeteTerminal, UnTerminalMuet) {
+    EXPECT_TRUE(terminal_muet(nullptr));
+    EXPECT_TRUE(terminal_muet(""));
+    EXPECT_TRUE(terminal_muet("dumb"));
+    EXPECT_FALSE(terminal_muet("xterm"));
+    EXPECT_FALSE(terminal_muet("linux"));
+}
+
+TEST(RequeteTerminal, LaRequeteFinitParCsiC) {
+    EXPECT_TRUE(REQUETE_TERMINAL.ends_with("\x1b[c"));
+    EXPECT_EQ(REQUETE_TERMINAL.find("\x1b[c"), REQUETE_TERMINAL.size() - 3);
+    // The colour set for the question is taken back before the end.
+    EXPECT_LT(REQUETE_TERMINAL.find("\x1b[48;2;1;2;3m"), REQUETE_TERMINAL.find("\x1b[0m"));
+}
+
+} // namespace
+} // namespace toupie::plateforme
