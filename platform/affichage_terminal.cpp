@@ -51,8 +51,8 @@ constexpr char DEMI_HAUT[] = "\xE2\x96\x80";   // U+2580, upper half block
 constexpr int COLONNES_MAX = LARGEUR_VGA, RANGEES_MAX = HAUTEUR_VGA / 2;
 constexpr char SYNCHRO_DEBUT[] = "\x1b[?2026h", SYNCHRO_FIN[] = "\x1b[?2026l";
 // Time given to a frame to go out whole: most of a retrace period.
-constexpr auto BUDGET_ECRITURE = std::chrono::nanoseconds(
-    PERIODE_NUMERATEUR / PERIODE_DENOMINATEUR * 3 / 4);
+constexpr auto BUDGET_ECRITURE =
+    std::chrono::nanoseconds(PERIODE_NUMERATEUR / PERIODE_DENOMINATEUR * 3 / 4);
 
 // The user's locale says how the terminal encodes characters. Asked of a
 // locale object of our own: the program's locale stays "C".
@@ -277,8 +277,10 @@ std::uint64_t compose(const char* image) {
         }
     }
     if (e.synchro) {
-        if (e.sortie.size() == sizeof SYNCHRO_DEBUT - 1) e.sortie.clear(); // nothing changed
-        else e.sortie += SYNCHRO_FIN;
+        if (e.sortie.size() == sizeof SYNCHRO_DEBUT - 1)
+            e.sortie.clear(); // nothing changed
+        else
+            e.sortie += SYNCHRO_FIN;
     }
     return naifs;
 }
@@ -324,12 +326,19 @@ void ecrit_jusqu_a(std::chrono::steady_clock::time_point limite) {
 // our own that echoes nothing. The answer to CSI c ends the wait; a terminal
 // that answers nothing is given a second.
 void demande(int fd_lecture) {
-    demandee = true;
-    struct stat a{}, b{};
+    struct stat a {
+    }, b{};
     const bool meme = isatty(STDIN_FILENO) == 1 && fstat(STDIN_FILENO, &a) == 0 &&
                       fstat(e.fd, &b) == 0 && a.st_rdev == b.st_rdev;
     if (meme) {
-        if (!console_entree_brute()) return;
+        if (!console_entree_brute()) {
+            demandee = true;
+            return;
+        }
+        // A key already typed ends the animation before its first picture:
+        // not asked now, so that no reply is left behind for the shell.
+        int en_attente = 0;
+        if (ioctl(STDIN_FILENO, FIONREAD, &en_attente) == 0 && en_attente > 0) return;
         reponses_attendues(STDIN_FILENO, recue);
     } else {
         termios t{};
@@ -337,18 +346,19 @@ void demande(int fd_lecture) {
             return;
         reponses_attendues(fd_lecture, recue);
     }
+    demandee = true;
     e.sortie.assign(REQUETE_TERMINAL);
     e.envoye = 0;
     const auto limite = maintenant() + std::chrono::seconds(1);
     ecrit_jusqu_a(limite);
     e.sortie.clear();
     e.envoye = 0;
-    while (!capacites.reponse_da && (meme ? reponses_sur(STDIN_FILENO) : reponses_sur(fd_lecture))) {
+    while (!capacites.reponse_da &&
+           (meme ? reponses_sur(STDIN_FILENO) : reponses_sur(fd_lecture))) {
         const auto reste =
             std::chrono::ceil<std::chrono::milliseconds>(limite - maintenant()).count();
         if (reste <= 0) break;
-        reponses_lit(static_cast<int>(reste));
-        if (reponses_touche()) break; // a key: the user is not kept waiting
+        reponses_lit(static_cast<int>(reste)); // keys typed meanwhile are kept
     }
 }
 
@@ -364,8 +374,10 @@ bool terminal_ouvre() {
         // A file description of our own: non-blocking without touching the
         // flags that the shell and the rest of the program share.
         e.fd = open(nom, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (e.fd >= 0) lecture = e.fd;
-        else e.fd = open(nom, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (e.fd >= 0)
+            lecture = e.fd;
+        else
+            e.fd = open(nom, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     }
     if (e.fd >= 0) {
         e.a_nous = true;

@@ -61,8 +61,8 @@ std::uint8_t index_256(int r, int g, int b) {
     double distance = 1e300;
     for (int i = 16; i < (teinte ? 232 : 256); ++i) { // on a tie the lower index
         const Lab& e = entrees[i];
-        const double d = (c.l - e.l) * (c.l - e.l) + (c.a - e.a) * (c.a - e.a) +
-                         (c.b - e.b) * (c.b - e.b);
+        const double d =
+            (c.l - e.l) * (c.l - e.l) + (c.a - e.a) * (c.a - e.a) + (c.b - e.b) * (c.b - e.b);
         if (d < distance) {
             distance = d;
             meilleur = i;

@@ -16,9 +16,9 @@ bool console_reprise();                 // true once after each resume from a st
                                         // then fg): the terminal picture must be redrawn whole
 
 // Picture (affichage.cpp): the window, the terminal picture or none.
-void affichage_ouvre();  // at mode 13h
-void affichage_ferme();  // at every mode set and at exit
-bool affichage_touche(); // a key pressed in the window, or the window closed
+void affichage_ouvre();          // at mode 13h
+void affichage_ferme();          // at every mode set and at exit
+bool affichage_touche();         // a key pressed in the window, or the window closed
 std::uint8_t affichage_statut(); // input status register 1, with the retrace bit
 
 // Colour registers (vga.cpp): back to the standard 256 colours of mode 13h.

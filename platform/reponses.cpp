@@ -3,8 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 namespace toupie::plateforme {
@@ -30,7 +30,8 @@ int jusqu_a_st(std::string_view s, std::size_t debut) {
 // CSI ? ... c, CSI ? ... S, CSI ? ... $ y.
 int csi_prive(std::string_view s) {
     std::size_t i = 3;
-    while (i < s.size() && parametre(s[i]) && i < LONGUEUR_MAX) ++i;
+    while (i < s.size() && parametre(s[i]) && i < LONGUEUR_MAX)
+        ++i;
     if (i >= s.size()) return -1;
     if (s[i] == 'c' || s[i] == 'S') return static_cast<int>(i + 1);
     if (s[i] != '$') return 0;
@@ -44,7 +45,8 @@ int csi_taille(std::string_view s) {
     if (s.size() < 4) return -1;
     if (s[3] != ';') return 0;
     std::size_t i = 4;
-    while (i < s.size() && (parametre(s[i])) && i < 64) ++i;
+    while (i < s.size() && (parametre(s[i])) && i < 64)
+        ++i;
     if (i >= s.size()) return -1;
     return s[i] == 't' ? static_cast<int>(i + 1) : 0;
 }
@@ -146,7 +148,9 @@ void reponses_lit(int attente_ms) {
     const std::int64_t limite = attente_ms < 0 ? -1 : maintenant_ms() + attente_ms;
     for (;;) {
         // A reply begun is waited for at most until its delay.
-        int pas = attente_ms < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, limite - maintenant_ms()));
+        int pas = attente_ms < 0
+                      ? -1
+                      : static_cast<int>(std::max<std::int64_t>(0, limite - maintenant_ms()));
         if (!attente.tri.lus.empty()) {
             const auto reste = attente.tri.arrivee_ms + DELAI_REPONSE_MS - maintenant_ms() + 1;
             pas = pas < 0 ? static_cast<int>(std::max<std::int64_t>(0, reste))

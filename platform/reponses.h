@@ -17,9 +17,9 @@ int longueur_reponse(std::string_view octets);
 constexpr std::int64_t DELAI_REPONSE_MS = 200;
 
 struct Tri {
-    std::string lus;              // read, not sorted yet
-    std::int64_t arrivee_ms = 0;  // when `lus` last grew
-    std::string touches;          // keys, in the order typed
+    std::string lus;               // read, not sorted yet
+    std::int64_t arrivee_ms = 0;   // when `lus` last grew
+    std::string touches;           // keys, in the order typed
     bool fin_des_reponses = false; // the answer to CSI c came: no reply is expected after it
 };
 
@@ -31,7 +31,7 @@ void trie(Tri& t, std::int64_t maintenant_ms, void (*recue)(std::string_view rep
 // The replies are looked for on `fd` from now until the answer to CSI c.
 void reponses_attendues(int fd, void (*recue)(std::string_view reponse));
 bool reponses_sur(int fd); // replies are looked for on `fd`
-void reponses_oublie();     // no more: the keys read stay
+void reponses_oublie();    // no more: the keys read stay
 // Reads what the input has, waiting at most `attente_ms` (-1: forever) for
 // something to come, and sorts it.
 void reponses_lit(int attente_ms);

@@ -62,7 +62,8 @@ void analyse_reponse(Capacites& c, std::string_view r) {
     if (r.size() < 3 || r[0] != '\x1b') return;
     if (r.starts_with("\x1b_G")) { // APC G i=31;OK ST, or an error
         const std::size_t pv = r.find(';');
-        if (pv != std::string_view::npos && r.substr(3, pv - 3).find("i=31") != std::string_view::npos &&
+        if (pv != std::string_view::npos &&
+            r.substr(3, pv - 3).find("i=31") != std::string_view::npos &&
             r.substr(pv + 1).starts_with("OK"))
             c.kitty = true;
         return;
@@ -116,7 +117,7 @@ Rendu choisit_rendu(const Capacites& c, const Environnement& e) {
     // A multiplexer draws sixel itself only if it says so; registers not said: its own many.
     if (e.multiplexeur)
         return c.sixel_da && (c.registres == 0 || c.registres >= 256) ? Rendu::sixel
-                                                                       : Rendu::demi_blocs;
+                                                                      : Rendu::demi_blocs;
     if (c.kitty) return Rendu::kitty;
     if (c.sixel_da && c.registres >= 256) return Rendu::sixel;
     return Rendu::demi_blocs;

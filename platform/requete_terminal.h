@@ -12,15 +12,15 @@ namespace toupie::plateforme {
 extern const std::string_view REQUETE_TERMINAL;
 
 struct Capacites {
-    bool reponse_da = false;    // the answer to CSI c came
-    bool sixel_da = false;      // ... with 4: sixel graphics
-    bool kitty = false;         // the graphics protocol said OK to the 1x1 image
-    int registres = 0;          // sixel colour registers (XTSMGRAPHICS), 0 when not said
-    int sixel_largeur = 0, sixel_hauteur = 0; // the largest sixel picture
-    int texte_largeur = 0, texte_hauteur = 0; // the text area in pixels (CSI 14 t)
+    bool reponse_da = false; // the answer to CSI c came
+    bool sixel_da = false;   // ... with 4: sixel graphics
+    bool kitty = false;      // the graphics protocol said OK to the 1x1 image
+    int registres = 0;       // sixel colour registers (XTSMGRAPHICS), 0 when not said
+    int sixel_largeur = 0, sixel_hauteur = 0;     // the largest sixel picture
+    int texte_largeur = 0, texte_hauteur = 0;     // the text area in pixels (CSI 14 t)
     int cellule_largeur = 0, cellule_hauteur = 0; // a cell in pixels (CSI 16 t)
-    bool synchro = false;       // synchronized output (mode 2026) is known
-    bool vraies_couleurs = false; // a 24-bit colour was read back as set
+    bool synchro = false;                         // synchronized output (mode 2026) is known
+    bool vraies_couleurs = false;                 // a 24-bit colour was read back as set
 };
 
 // One reply, as platform/reponses.h cuts them out; anything else is ignored.

@@ -23,8 +23,8 @@ namespace toupie {
 
 namespace {
 
-constexpr char SEQ_TEXTE[] = "\x1b[0m\x1b[H\x1b[2J";        // own colours, home, clear
-constexpr char SEQ_GRAPHIQUE[] = "\x1b[?1049h\x1b[?25l";    // alternate screen, no cursor
+constexpr char SEQ_TEXTE[] = "\x1b[0m\x1b[H\x1b[2J";            // own colours, home, clear
+constexpr char SEQ_GRAPHIQUE[] = "\x1b[?1049h\x1b[?25l";        // alternate screen, no cursor
 constexpr char SEQ_PRINCIPAL[] = "\x1b[0m\x1b[?25h\x1b[?1049l"; // colours, cursor, main screen
 
 // The signals after which the program ends: the terminal is given back first.
@@ -60,7 +60,9 @@ void ecrit_tout(const char* s, std::size_t n) { // async-signal-safe
     }
 }
 
-template <std::size_t N> void ecrit_sequence(const char (&seq)[N]) { ecrit_tout(seq, N - 1); }
+template <std::size_t N> void ecrit_sequence(const char (&seq)[N]) {
+    ecrit_tout(seq, N - 1);
+}
 
 void regle(const termios& t) {
     while (tcsetattr(STDIN_FILENO, TCSANOW, &t) < 0 && errno == EINTR) {
@@ -93,7 +95,7 @@ void reprend() {
 }
 
 void defaut_et_releve(int sig) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
@@ -122,7 +124,7 @@ void au_signal_fin(int sig, siginfo_t* info, void*) {
     defaut_et_releve(sig); // the default action gives the conventional status
 }
 
-struct sigaction action_arret{};
+struct sigaction action_arret {};
 
 void a_l_arret(int) { // Ctrl-Z
     const int e = errno;
@@ -148,7 +150,8 @@ struct Retenue {
     Retenue() {
         sigset_t s;
         sigemptyset(&s);
-        for (const int sig : SIGNAUX_ASYNC) sigaddset(&s, sig);
+        for (const int sig : SIGNAUX_ASYNC)
+            sigaddset(&s, sig);
         pthread_sigmask(SIG_BLOCK, &s, &avant);
     }
     ~Retenue() { pthread_sigmask(SIG_SETMASK, &avant, nullptr); }
@@ -167,11 +170,12 @@ void a_la_sortie() {
 // Installs `sa` for `sig` unless whoever started us ignores it (nohup, a
 // shell without job control); `avant` gets the former action.
 void installe(int sig, struct sigaction sa, struct sigaction* avant) {
-    struct sigaction ancienne{};
+    struct sigaction ancienne {};
     if (sigaction(sig, nullptr, &ancienne) != 0 || ancienne.sa_handler == SIG_IGN) return;
     if (avant) *avant = ancienne;
     sigemptyset(&sa.sa_mask);
-    for (const int s : SIGNAUX_ASYNC) sigaddset(&sa.sa_mask, s);
+    for (const int s : SIGNAUX_ASYNC)
+        sigaddset(&sa.sa_mask, s);
     sigaction(sig, &sa, nullptr);
 }
 
@@ -189,7 +193,7 @@ void prepare() {
         brut.c_cc[VTIME] = 0;
     }
     std::atexit(a_la_sortie);
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_sigaction = au_signal_fin;
     sa.sa_flags = SA_SIGINFO;
     for (std::size_t i = 0; i < std::size(SIGNAUX_FIN); ++i) {
@@ -234,8 +238,10 @@ void console_ecran_graphique(bool oui) {
     Retenue r;
     if (oui == (ecran_graphique != 0)) return;
     if (sortie_tty) {
-        if (oui) ecrit_sequence(SEQ_GRAPHIQUE);
-        else ecrit_sequence(SEQ_PRINCIPAL);
+        if (oui)
+            ecrit_sequence(SEQ_GRAPHIQUE);
+        else
+            ecrit_sequence(SEQ_PRINCIPAL);
     }
     ecran_graphique = oui ? 1 : 0;
 }
@@ -264,7 +270,9 @@ bool console_touche_en_attente() {
     return n != 0;
 }
 
-bool console_reprise() { return reprise.exchange(false); }
+bool console_reprise() {
+    return reprise.exchange(false);
+}
 
 } // namespace plateforme
 

@@ -110,8 +110,10 @@ TEST(Programme, AnimationInterrompue) {
         jusqu_a_l_animation(t);
         const int pid = pid_enfant(t.pid());
         ASSERT_GT(pid, 0);
-        if (c.cle) t.envoie(c.cle);
-        else kill(pid, c.sig);
+        if (c.cle)
+            t.envoie(c.cle);
+        else
+            kill(pid, c.sig);
         const auto st = t.fin();
         ASSERT_TRUE(st);
         EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == c.sig) << *st;
@@ -262,8 +264,10 @@ TEST(Programme, TerminalQuiDisparait) {
     ecrit_modeles(d);
     for (const bool ignore : {false, true}) {
         for (const int moment : {0, 1, 2}) {
-            SCOPED_TRACE(std::string(ignore ? "SIGHUP ignored, " : "") +
-                         (moment == 0 ? "menu" : moment == 1 ? "statistics" : "animation"));
+            SCOPED_TRACE(std::string(ignore ? "SIGHUP ignored, " : "") + (moment == 0 ? "menu"
+                                                                          : moment == 1
+                                                                              ? "statistics"
+                                                                              : "animation"));
             Lancement l = lance_toupie(d);
             if (ignore) l.argv = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", TOUPIE_BIN};
             Terminal t(l);
@@ -284,5 +288,121 @@ TEST(Programme, TerminalQuiDisparait) {
                 EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == (moment == 0 ? 1 : 0)) << *st;
             }
         }
+    }
+}
+
+namespace {
+
+// What a plain xterm answers to the query (24-bit colour read back), byte for
+// byte, in three pieces as a slow link may bring them.
+const std::string XTERM[] = {"\x1b[?1;3S\x1b[?2;3S\x1b[?2026;0$y", "\x1bP1$r0;48:2::1:2:",
+                             "3m\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"};
+
+Lancement sans_reponse(const Dossier& d) {
+    Lancement l = lance_toupie(d);
+    l.repond = false;
+    l.env["COLORTERM"] = std::nullopt;
+    return l;
+}
+
+// Up to the query of the terminal, sent at the first picture.
+void jusqu_a_la_requete(Terminal& t) {
+    jusqu_aux_statistiques(t);
+    t.envoie("x");
+    ASSERT_TRUE(t.attend([&] { return t.sortie().find("\x1b[c") != std::string::npos; }));
+}
+
+bool en_cours(Terminal& t, std::chrono::milliseconds duree) {
+    t.lit_pendant(duree);
+    return !t.fin(0ms);
+}
+
+} // namespace
+
+TEST(Programme, LesReponsesDuTerminalNeSontPasDesTouches) {
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    Terminal t(sans_reponse(d));
+    jusqu_a_la_requete(t);
+    for (const auto& morceau : XTERM) {
+        t.envoie(morceau);
+        ASSERT_TRUE(en_cours(t, 50ms)) << "a reply ended the animation";
+    }
+    const std::size_t avant = t.sortie().size();
+    ASSERT_TRUE(en_cours(t, 300ms));
+    EXPECT_GT(t.sortie().size(), avant) << "the animation goes on";
+    // Said by the terminal, 24-bit colour without COLORTERM.
+    EXPECT_NE(t.sortie().find(";2;", avant), std::string::npos);
+    EXPECT_EQ(t.sortie().find("8;5;", avant), std::string::npos);
+    t.envoie("q");
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    signature_seule(t);
+    EXPECT_EQ(t.en_attente(), 1); // the key, left for the shell
+    terminal_comme_avant(t, neufs);
+}
+
+TEST(Programme, DesReponsesEnRetardNeSontPasDesTouches) {
+    Dossier d;
+    ecrit_modeles(d);
+    Terminal t(sans_reponse(d));
+    jusqu_a_la_requete(t);
+    // No answer within the second: half blocks in 256 colours, the animation goes on.
+    ASSERT_TRUE(en_cours(t, 1500ms));
+    const std::size_t avant = t.sortie().size();
+    EXPECT_NE(t.sortie().find(DEMI_BLOC), std::string::npos);
+    for (const auto& morceau : XTERM)
+        t.envoie(morceau);
+    ASSERT_TRUE(en_cours(t, 300ms)) << "a late reply ended the animation";
+    EXPECT_GT(t.sortie().size(), avant);
+    EXPECT_EQ(t.sortie().find(";2;", avant), std::string::npos) << "the choice is made";
+    t.envoie("q");
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    EXPECT_EQ(t.en_attente(), 1);
+}
+
+TEST(Programme, UneToucheParmiLesReponsesFinitLAnimation) {
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    Terminal t(sans_reponse(d));
+    jusqu_a_la_requete(t);
+    t.envoie(XTERM[0]);
+    t.envoie("q");
+    t.envoie(XTERM[1]);
+    t.envoie(XTERM[2]);
+    const auto st = t.fin();
+    ASSERT_TRUE(st) << "the key was not seen";
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    signature_seule(t);
+    EXPECT_EQ(t.en_attente(), 0) << "no reply is left for the shell";
+    terminal_comme_avant(t, neufs);
+}
+
+TEST(Programme, UnTerminalMuetNeRecoitAucuneSequenceDeLImage) {
+    for (const std::optional<std::string>& term :
+         {std::optional<std::string>("dumb"), std::optional<std::string>()}) {
+        SCOPED_TRACE(term.value_or("(unset)"));
+        Dossier d;
+        ecrit_modeles(d);
+        Lancement l = lance_toupie(d);
+        l.env["TERM"] = term;
+        Terminal t(l);
+        jusqu_aux_statistiques(t);
+        const std::size_t avant = t.sortie().size();
+        t.envoie("x");
+        ASSERT_TRUE(en_cours(t, 300ms)) << "the pace is kept without a picture";
+        const std::string pendant = t.sortie().substr(avant);
+        EXPECT_EQ(pendant.find(DEMI_BLOC), std::string::npos);
+        EXPECT_EQ(pendant.find("\x1b[?1049h"), std::string::npos);
+        EXPECT_EQ(pendant.find("\x1b[c"), std::string::npos);
+        t.envoie("q");
+        const auto st = t.fin();
+        ASSERT_TRUE(st);
+        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
     }
 }

@@ -47,7 +47,9 @@ std::array<double, 3> lab(Rgb c) {
         const double x = v / 255.0;
         return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
     };
-    auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
+    auto f = [](double t) {
+        return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
+    };
     const double r = lin(c.r), g = lin(c.g), b = lin(c.b);
     const double fx = f((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047);
     const double fy = f(0.2126 * r + 0.7152 * g + 0.0722 * b);
@@ -396,7 +398,8 @@ TEST_F(ImageTerminal, UneImageQueLeTerminalNePeutPrendreEstSauteeEtLaSuivanteArr
     const std::string nuls(4096, '\0');
     for (int essai = 0; essai < 200; ++essai) {
         bool place = false;
-        while (write(autre, nuls.data(), nuls.size()) > 0) place = true;
+        while (write(autre, nuls.data(), nuls.size()) > 0)
+            place = true;
         if (!place && essai > 0) break;
         usleep(10'000);
     }
@@ -452,6 +455,29 @@ TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
     for (int i = 0; i < 2; ++i) {
         if (gardes[i]) setenv(noms[i], gardes[i]->c_str(), 1);
     }
+}
+
+} // namespace
+} // namespace toupie::plateforme
+
+namespace toupie::plateforme {
+namespace {
+
+// stty rows 65535 cols 65535: the picture can use 320 columns and 100 rows of
+// half blocks, no more; it stays in the middle.
+TEST_F(ImageTerminal, UnTerminalImmenseGardeLImageAuMilieu) {
+    ASSERT_NO_FATAL_FAILURE(ouvre(dispositions[0], true));
+    palette_au_hasard();
+    image_au_hasard();
+    winsize ws{};
+    ws.ws_row = ws.ws_col = 65535;
+    ioctl(maitre, TIOCSWINSZ, &ws);
+    const std::string s = montre_jusqu_au_bout();
+    // 100 rows of 267 columns (4:3), from row (65535 - 100) / 2 and column (65535 - 267) / 2.
+    EXPECT_NE(s.find("\x1b[32718;32635H"), std::string::npos);
+    EXPECT_NE(s.find("\x1b[32817;32635H"), std::string::npos) << "the last row";
+    EXPECT_EQ(s.find("\x1b[32818;"), std::string::npos) << "a row too many";
+    EXPECT_EQ(compte(s, "\u2580") + compte(s, " "), 267 * 100);
 }
 
 } // namespace

@@ -21,35 +21,38 @@ TEST(Reponses, LongueurDesReponsesEtDesTouches) {
     };
     const Cas cas[] = {
         {"a", 0},
-        {"\x1b", -1},                 // Escape, or the start of a reply
-        {"\x1b[", -1},                //
-        {"\x1b[A", 0},                // a cursor key
-        {"\x1b[1;5A", 0},             // Ctrl+Up
-        {"\x1b[15~", 0},              // F5
-        {"\x1bOP", 0},                // F1
-        {"\x1b" "a", 0},              // Alt+a
-        {"\x1bP", -1},                // Alt+P, or a DCS
-        {"\x1bPx", 0},                // Alt+P then x
-        {"\x1b_", -1},                //
-        {"\x1b_x", 0},                //
-        {"\x1b[?62;c", 7},            // DA1
-        {"\x1b[?62;cxyz", 7},         // and keys after it
-        {"\x1b[?1;0;256S", 11},       // XTSMGRAPHICS
-        {"\x1b[?2026;2$y", 11},       // DECRPM
-        {"\x1b[?2026;2$", -1},        //
-        {"\x1b[?2026;2$x", 0},        //
-        {"\x1b[4;400;639t", 12},      // pixel sizes
-        {"\x1b[6;20;9t", 9},         //
-        {"\x1b[6;20;9", -1},          //
-        {"\x1b[2;3t", 0},             // not a size we asked
-        {"\x1b_Gi=31;OK\x1b\\", 12},  // graphics
-        {"\x1b_Gi=31;OK", -1},        //
-        {"\x1b_Gi=31;OK\x1bx", 0},    // a string not ended by ST
+        {"\x1b", -1},     // Escape, or the start of a reply
+        {"\x1b[", -1},    //
+        {"\x1b[A", 0},    // a cursor key
+        {"\x1b[1;5A", 0}, // Ctrl+Up
+        {"\x1b[15~", 0},  // F5
+        {"\x1bOP", 0},    // F1
+        {"\x1b"
+         "a",
+         0},                                  // Alt+a
+        {"\x1bP", -1},                        // Alt+P, or a DCS
+        {"\x1bPx", 0},                        // Alt+P then x
+        {"\x1b_", -1},                        //
+        {"\x1b_x", 0},                        //
+        {"\x1b[?62;c", 7},                    // DA1
+        {"\x1b[?62;cxyz", 7},                 // and keys after it
+        {"\x1b[?1;0;256S", 11},               // XTSMGRAPHICS
+        {"\x1b[?2026;2$y", 11},               // DECRPM
+        {"\x1b[?2026;2$", -1},                //
+        {"\x1b[?2026;2$x", 0},                //
+        {"\x1b[4;400;639t", 12},              // pixel sizes
+        {"\x1b[6;20;9t", 9},                  //
+        {"\x1b[6;20;9", -1},                  //
+        {"\x1b[2;3t", 0},                     // not a size we asked
+        {"\x1b_Gi=31;OK\x1b\\", 12},          // graphics
+        {"\x1b_Gi=31;OK", -1},                //
+        {"\x1b_Gi=31;OK\x1bx", 0},            // a string not ended by ST
         {"\x1bP1$r0;48:2::1:2:3m\x1b\\", 21}, // DECRQSS
-        {"\x1bP0+r524742\x1b\\", 13}, // XTGETTCAP, not known
+        {"\x1bP0+r524742\x1b\\", 13},         // XTGETTCAP, not known
         {"\x1bP1$", -1},
     };
-    for (const Cas& c : cas) EXPECT_EQ(longueur_reponse(c.octets), c.longueur) << c.octets + 1;
+    for (const Cas& c : cas)
+        EXPECT_EQ(longueur_reponse(c.octets), c.longueur) << c.octets + 1;
 }
 
 TEST(Reponses, UneToucheAuMilieuDesReponsesResteUneTouche) {

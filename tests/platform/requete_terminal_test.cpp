@@ -36,7 +36,8 @@ const Cas cas[] = {
      {true, true, false, 256, 480, 312, 0, 0, 0, 0, false, false},
      false,
      Rendu::sixel},
-    {"xterm", "\x1b[?1;3S\x1b[?2;3S\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+    {"xterm",
+     "\x1b[?1;3S\x1b[?2;3S\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
      {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
      false,
      Rendu::demi_blocs},
@@ -46,11 +47,15 @@ const Cas cas[] = {
      {true, true, false, 1024, 0, 0, 800, 528, 10, 22, false, false},
      false,
      Rendu::sixel},
-    {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[4;400;639t\x1b[6;20;9t\x1b[?2026;2$y\x1b[?62;c",
+    {"kitty",
+     "\x1b_Gi=31;OK\x1b\\\x1b[4;400;639t\x1b[6;20;9t\x1b[?2026;2$y\x1b[?62;c",
      {true, false, true, 0, 0, 0, 639, 400, 9, 20, true, false},
      false,
      Rendu::kitty},
-    {"tmux", "\x1b[?1;2c", {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false}, true,
+    {"tmux",
+     "\x1b[?1;2c",
+     {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
+     true,
      Rendu::demi_blocs},
     {"xterm_complet",
      "\x1b[?1;3S\x1b[?2;3S\x1b[?2026;0$y\x1bP1$r0;48:2::1:2:3m\x1b\\"
@@ -71,16 +76,28 @@ const Cas cas[] = {
      false,
      Rendu::kitty},
     // The Linux console answers CSI c only (and so would a plain VT100 clone).
-    {"console_linux", "\x1b[?6c", {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false}, false,
+    {"console_linux",
+     "\x1b[?6c",
+     {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
+     false,
      Rendu::demi_blocs},
     // A terminal with sixel but the VT340's 16 registers: not enough.
-    {"sixel_16", "\x1b[?1;0;16S\x1b[?62;4c", {true, true, false, 16, 0, 0, 0, 0, 0, 0, false, false},
-     false, Rendu::demi_blocs},
+    {"sixel_16",
+     "\x1b[?1;0;16S\x1b[?62;4c",
+     {true, true, false, 16, 0, 0, 0, 0, 0, 0, false, false},
+     false,
+     Rendu::demi_blocs},
     // A colour read back as an index of 256: no 24-bit colour; a graphics error.
-    {"refus", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1bP1$r0;48;5;16m\x1b\\\x1b[?62;22c",
-     {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false}, false, Rendu::demi_blocs},
+    {"refus",
+     "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1bP1$r0;48;5;16m\x1b\\\x1b[?62;22c",
+     {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
+     false,
+     Rendu::demi_blocs},
     // A multiplexer that has sixel itself says so.
-    {"tmux_sixel", "\x1b[?1;2;4c", {true, true, false, 0, 0, 0, 0, 0, 0, 0, false, false}, true,
+    {"tmux_sixel",
+     "\x1b[?1;2;4c",
+     {true, true, false, 0, 0, 0, 0, 0, 0, 0, false, false},
+     true,
      Rendu::sixel},
 };
 
@@ -120,7 +137,8 @@ TEST(RequeteTerminal, LesReponsesDeVraisTerminaux) {
             EXPECT_EQ(t.lus, "");
             EXPECT_TRUE(t.fin_des_reponses);
             std::string ensemble;
-            for (const auto& r : reponses) ensemble += r;
+            for (const auto& r : reponses)
+                ensemble += r;
             EXPECT_EQ(ensemble, c.octets);
             attendu_egal(lu, c.attendu);
             const Environnement env{"xterm", nullptr, c.multiplexeur};

@@ -73,12 +73,15 @@ Terminal::Terminal(const Lancement& l) {
         setenv("TERM", "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1); // the emulator decodes UTF-8
         for (const auto& [nom, valeur] : l.env) {
-            if (valeur) setenv(nom.c_str(), valeur->c_str(), 1);
-            else unsetenv(nom.c_str());
+            if (valeur)
+                setenv(nom.c_str(), valeur->c_str(), 1);
+            else
+                unsetenv(nom.c_str());
         }
         if (chdir(l.dossier.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
-        for (const auto& a : l.argv) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : l.argv)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
@@ -98,6 +101,14 @@ Terminal::Terminal(const Lancement& l) {
     vterm_screen_set_callbacks(vs_, &rappels, this);
     vterm_screen_enable_altscreen(vs_, 1);
     vterm_screen_reset(vs_, 1);
+    if (l.repond) {
+        vterm_output_set_callback(
+            vt_,
+            [](const char* s, std::size_t n, void* u) {
+                static_cast<Terminal*>(u)->reponses_.append(s, n);
+            },
+            this);
+    }
 }
 
 Terminal::~Terminal() {
@@ -134,6 +145,11 @@ void Terminal::lit(std::chrono::milliseconds delai) {
         if (n <= 0) return;
         sortie_.append(tampon, static_cast<std::size_t>(n));
         vterm_input_write(vt_, tampon, static_cast<std::size_t>(n));
+        if (!reponses_.empty()) {
+            std::string r;
+            r.swap(reponses_);
+            envoie(r);
+        }
     }
 }
 
@@ -166,7 +182,8 @@ std::string Terminal::ligne(int rangee) const {
         if (cell.width == 0) continue; // right half of a wide character
         s += cell.chars[0] ? utf8(cell.chars[0]) : std::string(" ");
     }
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 
@@ -178,7 +195,8 @@ std::string Terminal::ecran() const {
         if (r) s += '\n';
         s += ligne(r);
     }
-    while (!s.empty() && s.back() == '\n') s.pop_back();
+    while (!s.empty() && s.back() == '\n')
+        s.pop_back();
     return s;
 }
 
@@ -208,7 +226,9 @@ void Terminal::redimensionne(int lignes, int colonnes) {
     vterm_set_size(vt_, lignes, colonnes);
 }
 
-void Terminal::signal(int sig) { kill(pid_, sig); }
+void Terminal::signal(int sig) {
+    kill(pid_, sig);
+}
 
 void Terminal::raccroche() {
     if (maitre_ >= 0) close(maitre_);

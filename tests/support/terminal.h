@@ -33,13 +33,16 @@ struct Cellule {
 };
 
 struct Lancement {
-    std::vector<std::string> argv;     // argv[0] is the program path
-    std::string dossier = ".";         // working directory
+    std::vector<std::string> argv; // argv[0] is the program path
+    std::string dossier = ".";     // working directory
     int lignes = 25, colonnes = 80;
     // Variables set (or, with nullopt, removed) in the child's environment.
     // DISPLAY and WAYLAND_DISPLAY are removed, TERM is xterm-256color and LC_ALL is C.UTF-8
     // unless given here.
     std::map<std::string, std::optional<std::string>> env;
+    // The emulator answers the program's queries (device attributes...), as
+    // terminals do; false: a terminal that answers nothing.
+    bool repond = true;
 };
 
 class Terminal {
@@ -56,8 +59,8 @@ class Terminal {
     // Reads whatever arrives during `duree`.
     void lit_pendant(std::chrono::milliseconds duree);
 
-    std::string ecran() const;              // visible rows joined with '\n', right-trimmed
-    std::string ligne(int rangee) const;    // one visible row, right-trimmed
+    std::string ecran() const;           // visible rows joined with '\n', right-trimmed
+    std::string ligne(int rangee) const; // one visible row, right-trimmed
     Cellule cellule(int rangee, int colonne) const;
     bool curseur_visible() const { return curseur_visible_; }
     bool ecran_alternatif() const { return ecran_alternatif_; }
@@ -89,6 +92,7 @@ class Terminal {
     VTerm* vt_ = nullptr;
     VTermScreen* vs_ = nullptr;
     std::string sortie_;
+    std::string reponses_; // the emulator's answers, not sent yet
     bool curseur_visible_ = true;
     bool ecran_alternatif_ = false;
     std::optional<int> statut_;
