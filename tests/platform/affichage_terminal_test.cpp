@@ -482,3 +482,49 @@ TEST_F(ImageTerminal, UnTerminalImmenseGardeLImageAuMilieu) {
 
 } // namespace
 } // namespace toupie::plateforme
+
+namespace toupie::plateforme {
+namespace {
+
+// A slow terminal: it reads what waits once a retrace, and its buffer (the
+// pseudo-terminal's) holds less than a picture. Every picture that the display
+// began is on the screen whole at some retrace: the rest of a picture cut
+// short is never followed at once by the next one.
+TEST_F(ImageTerminal, ChaqueImageArriveEntiereDansUnTerminalLent) {
+    ASSERT_NO_FATAL_FAILURE(ouvre({100, 320, 26, 0, 267, 100}, true));
+    palette_au_hasard();
+    std::memset(memoire_video, 0, sizeof memoire_video);
+    montre_jusqu_au_bout();
+    std::vector<std::vector<char>> images;
+    std::vector<bool> commencees, vues;
+    for (int i = 0; i < 24; ++i) {
+        // Eight pixel rows of noise: four rows of cells, about 40 KB in 24-bit colour.
+        for (int p = 0; p < 8 * 320; ++p)
+            memoire_video[p] = static_cast<char>(hasard());
+        images.emplace_back(memoire_video, memoire_video + sizeof memoire_video);
+        commencees.push_back(montre());
+        vues.push_back(false);
+        lit();
+        // Which picture the screen shows now, if any.
+        for (std::size_t j = images.size(); j-- > 0 && j + 8 > images.size();) {
+            if (!commencees[j] || vues[j]) continue;
+            std::memcpy(memoire_video, images[j].data(), images[j].size());
+            if (conforme()) {
+                vues[j] = true;
+                break;
+            }
+        }
+        std::memcpy(memoire_video, images.back().data(), images.back().size());
+    }
+    montre_jusqu_au_bout();
+    int commencees_n = 0;
+    for (std::size_t j = 0; j < images.size(); ++j) {
+        if (!commencees[j]) continue;
+        ++commencees_n;
+        EXPECT_TRUE(vues[j] || j + 1 == images.size()) << "picture " << j << " never whole";
+    }
+    EXPECT_GT(commencees_n, 3);
+}
+
+} // namespace
+} // namespace toupie::plateforme
