@@ -1,0 +1,187 @@
+#include "platform/sixel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/vga.h"
+
+namespace toupie::plateforme {
+
+namespace {
+
+void nombre(std::string& s, int n) {
+    char t[12];
+    const auto r = std::to_chars(t, t + sizeof t, n);
+    s.append(t, r.ptr);
+}
+
+// A run of one sixel character.
+void suite(std::string& s, char c, int n) {
+    if (n <= 0) return;
+    if (n > 3) {
+        s += '!';
+        nombre(s, n);
+        s += c;
+    } else {
+        s.append(static_cast<std::size_t>(n), c);
+    }
+}
+
+// One colour's line of a band, built column after column.
+struct Ligne {
+    std::string octets;
+    int position = 0; // output columns written so far
+    char car = 0;     // the run in progress
+    int longueur = 0;
+    bool utilisee = false;
+};
+
+void ajoute(Ligne& l, int x, char c, int n) {
+    if (x > l.position) { // a gap: nothing of this colour there
+        if (l.car == '?') {
+            l.longueur += x - l.position;
+        } else {
+            suite(l.octets, l.car, l.longueur);
+            l.car = '?';
+            l.longueur = x - l.position;
+        }
+    }
+    if (c == l.car) {
+        l.longueur += n;
+    } else {
+        suite(l.octets, l.car, l.longueur);
+        l.car = c;
+        l.longueur = n;
+    }
+    l.position = x + n;
+}
+
+} // namespace
+
+std::uint8_t pourcent_sixel(std::uint8_t niveau6) {
+    const int cible = composante_8(niveau6);
+    int meilleur = 0, ecart = 1 << 30;
+    for (int p = 0; p <= 100; ++p) {
+        // Rounded as terminals do; on a tie, the percentage nearest the exact value.
+        const int v = (p * 255 + 50) / 100;
+        const int e = std::abs(v - cible) * 1000 + std::abs(p * 255 - cible * 100);
+        if (e < ecart) {
+            ecart = e;
+            meilleur = p;
+        }
+    }
+    return static_cast<std::uint8_t>(meilleur);
+}
+
+void encode_sixel(std::string& s, const unsigned char* image, const Palette& palette,
+                  const Cadre& c, ImageSixel* avant) {
+    const int largeur = c.dx + c.largeur, hauteur = c.dy + c.hauteur;
+    const bool tout = avant == nullptr || avant->image.empty() ||
+                      std::memcmp(avant->palette, palette, sizeof avant->palette) != 0 ||
+                      avant->cadre.largeur != c.largeur || avant->cadre.hauteur != c.hauteur ||
+                      avant->cadre.dx != c.dx || avant->cadre.dy != c.dy;
+
+    // Source rows of each output row (-1: the blank above), and the run of
+    // output columns that each source column covers.
+    std::vector<int> rangee(static_cast<std::size_t>(hauteur), -1);
+    for (int y = c.dy; y < hauteur; ++y)
+        rangee[static_cast<std::size_t>(y)] = source_de(y - c.dy, c.hauteur, HAUTEUR_VGA);
+    int debut[LARGEUR_VGA + 1];
+    for (int sx = 0, x = 0; sx <= LARGEUR_VGA; ++sx) {
+        while (x < c.largeur && source_de(x, c.largeur, LARGEUR_VGA) < sx)
+            ++x;
+        debut[sx] = c.dx + x;
+    }
+
+    // Pixels of colour 0 of the registers' are drawn too (P2 = 1 leaves only
+    // the pixels not drawn at all as they were).
+    s += "\x1bP0;1;0q\"1;1;";
+    nombre(s, largeur);
+    s += ';';
+    nombre(s, hauteur);
+    // The colours this picture uses, defined once.
+    bool utilisee[256]{};
+    for (int i = 0; i < LARGEUR_VGA * HAUTEUR_VGA; ++i)
+        utilisee[image[i]] = true;
+    for (int i = 0; i < 256; ++i) {
+        if (!utilisee[i]) continue;
+        s += '#';
+        nombre(s, i);
+        s += ";2;";
+        nombre(s, pourcent_sixel(palette[i][0]));
+        s += ';';
+        nombre(s, pourcent_sixel(palette[i][1]));
+        s += ';';
+        nombre(s, pourcent_sixel(palette[i][2]));
+    }
+
+    static Ligne lignes[256];
+    int couleurs[256];
+    for (int bande = 0; bande * 6 < hauteur; ++bande) {
+        const int y0 = bande * 6, y1 = std::min(hauteur, y0 + 6);
+        if (!tout) { // the same source rows as the terminal has: nothing to send
+            bool change = false;
+            for (int y = y0; y < y1 && !change; ++y) {
+                const int r = rangee[static_cast<std::size_t>(y)];
+                if (r >= 0)
+                    change = std::memcmp(image + r * LARGEUR_VGA,
+                                         avant->image.data() + r * LARGEUR_VGA, LARGEUR_VGA) != 0;
+            }
+            if (!change) {
+                if (y1 < hauteur) s += '-';
+                continue;
+            }
+        }
+        int n = 0;
+        for (int sx = 0; sx < LARGEUR_VGA; ++sx) {
+            const int x = debut[sx], largeur_sx = debut[sx + 1] - x;
+            if (largeur_sx <= 0) continue;
+            // The six pixels of this column, as bits per colour.
+            unsigned char indices[6];
+            int m = 0;
+            for (int y = y0; y < y1; ++y) {
+                const int r = rangee[static_cast<std::size_t>(y)];
+                if (r < 0) continue;
+                const unsigned char i = image[r * LARGEUR_VGA + sx];
+                int bits = 1 << (y - y0);
+                for (int k = y + 1; k < y1; ++k) { // the same pixel below
+                    const int rk = rangee[static_cast<std::size_t>(k)];
+                    if (rk < 0 || image[rk * LARGEUR_VGA + sx] != i) continue;
+                    bits |= 1 << (k - y0);
+                }
+                bool vu = false;
+                for (int j = 0; j < m; ++j)
+                    vu = vu || indices[j] == i;
+                if (vu) continue;
+                indices[m++] = i;
+                Ligne& l = lignes[i];
+                if (!l.utilisee) {
+                    l = Ligne{};
+                    l.utilisee = true;
+                    couleurs[n++] = i;
+                }
+                ajoute(l, x, static_cast<char>(63 + bits), largeur_sx);
+            }
+        }
+        for (int j = 0; j < n; ++j) {
+            Ligne& l = lignes[couleurs[j]];
+            suite(l.octets, l.car, l.longueur);
+            s += '#';
+            nombre(s, couleurs[j]);
+            s += l.octets;
+            if (j + 1 < n) s += '$';
+            l.utilisee = false;
+        }
+        if (y1 < hauteur) s += '-';
+    }
+    s += "\x1b\\";
+    if (avant != nullptr) {
+        avant->image.assign(image, image + LARGEUR_VGA * HAUTEUR_VGA);
+        std::memcpy(avant->palette, palette, sizeof avant->palette);
+        avant->cadre = c;
+    }
+}
+
+} // namespace toupie::plateforme

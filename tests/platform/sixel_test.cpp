@@ -1,0 +1,172 @@
+// Sixel pictures decoded by a decoder that is not ours (libsixel) and compared
+// pixel for pixel with the frame scaled by nearest neighbour.
+#include "platform/sixel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <sixel/sixel.h>
+}
+
+#include "platform/vga.h"
+
+namespace toupie::plateforme {
+namespace {
+
+struct Decodee {
+    int largeur = 0, hauteur = 0, couleurs = 0;
+    std::vector<unsigned char> pixels, palette; // indices; 3 bytes a colour
+};
+
+Decodee decode(const std::string& s) {
+    Decodee d;
+    unsigned char* pixels = nullptr;
+    unsigned char* palette = nullptr;
+    sixel_allocator_t* a = nullptr;
+    EXPECT_EQ(sixel_allocator_new(&a, nullptr, nullptr, nullptr, nullptr), SIXEL_OK);
+    std::string copie = s;
+    const SIXELSTATUS st = sixel_decode_raw(reinterpret_cast<unsigned char*>(copie.data()),
+                                            static_cast<int>(copie.size()), &pixels, &d.largeur,
+                                            &d.hauteur, &palette, &d.couleurs, a);
+    EXPECT_EQ(st, SIXEL_OK);
+    if (st == SIXEL_OK) {
+        d.pixels.assign(pixels, pixels + static_cast<std::size_t>(d.largeur) * d.hauteur);
+        d.palette.assign(palette, palette + 3 * d.couleurs);
+    }
+    sixel_allocator_free(a, pixels);
+    sixel_allocator_free(a, palette);
+    sixel_allocator_unref(a);
+    return d;
+}
+
+std::mt19937 hasard(11);
+
+struct Source {
+    std::vector<unsigned char> image = std::vector<unsigned char>(LARGEUR_VGA * HAUTEUR_VGA);
+    Palette palette{};
+};
+
+Source au_hasard(int couleurs) {
+    Source s;
+    for (auto& c : s.palette)
+        for (auto& v : c)
+            v = static_cast<std::uint8_t>(hasard() % 64);
+    // Blocks of a colour, as faces are, and lone pixels.
+    for (int y = 0; y < HAUTEUR_VGA; ++y)
+        for (int x = 0; x < LARGEUR_VGA; ++x)
+            s.image[y * LARGEUR_VGA + x] = static_cast<unsigned char>(
+                hasard() % 8 == 0 ? hasard() % couleurs : (x / 7 + y / 5 * 3) % couleurs);
+    return s;
+}
+
+// The decoded picture against the frame: each pixel the frame's index at the
+// source pixel under its centre, each colour its register within 1 of 255.
+void compare(const Decodee& d, const Source& s, const Cadre& c) {
+    ASSERT_GE(d.largeur, c.dx + c.largeur);
+    ASSERT_GE(d.hauteur, c.dy + c.hauteur);
+    int fautes = 0;
+    for (int y = 0; y < c.hauteur; ++y) {
+        for (int x = 0; x < c.largeur; ++x) {
+            const int sx = static_cast<int>((2 * x + 1) * 320LL / (2 * c.largeur));
+            const int sy = static_cast<int>((2 * y + 1) * 200LL / (2 * c.hauteur));
+            const unsigned char attendu = s.image[sy * LARGEUR_VGA + sx];
+            const unsigned char vu =
+                d.pixels[static_cast<std::size_t>(c.dy + y) * d.largeur + c.dx + x];
+            if (vu != attendu && fautes++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): register " << int(vu)
+                              << ", the frame has " << int(attendu);
+        }
+    }
+    EXPECT_EQ(fautes, 0);
+    bool utilise[256]{};
+    for (auto i : s.image)
+        utilise[i] = true;
+    for (int i = 0; i < 256; ++i) {
+        if (!utilise[i]) continue;
+        ASSERT_LT(i, d.couleurs);
+        for (int k = 0; k < 3; ++k) {
+            const int attendu = composante_8(s.palette[i][k]);
+            EXPECT_NEAR(d.palette[3 * i + k], attendu, 1)
+                << "register " << i << ", channel " << k << ", level " << int(s.palette[i][k])
+                << ", percent " << int(pourcent_sixel(s.palette[i][k]));
+        }
+    }
+}
+
+TEST(Sixel, ChaqueNiveauEnPourcentRevientAuMemeHuitBits) {
+    for (int v = 0; v < 64; ++v) {
+        const int p = pourcent_sixel(static_cast<std::uint8_t>(v));
+        ASSERT_LE(p, 100);
+        const int attendu = composante_8(static_cast<std::uint8_t>(v));
+        EXPECT_NEAR((p * 255 + 50) / 100, attendu, 1) << "level " << v;
+        if (v > 0) {
+            EXPECT_GT(p, pourcent_sixel(static_cast<std::uint8_t>(v - 1))) << "level " << v;
+        }
+    }
+    EXPECT_EQ(pourcent_sixel(0), 0);
+    EXPECT_EQ(pourcent_sixel(63), 100);
+}
+
+TEST(Sixel, LImageDecodeeEstLaTrameAgrandie) {
+    const Cadre cadres[] = {
+        {960, 720, 0, 0}, // three times
+        {480, 312, 0, 0}, // xterm as a VT340 at 80x24: not a whole ratio
+        {320, 200, 0, 0}, // the frame itself
+        {100, 75, 0, 0},  // smaller than the frame
+        {7, 5, 0, 0},     // tiny, less than a band
+        {416, 312, 3, 4}, // margins within a cell
+    };
+    for (const Cadre& c : cadres) {
+        SCOPED_TRACE(std::to_string(c.largeur) + "x" + std::to_string(c.hauteur));
+        const Source s = au_hasard(c.largeur > 300 ? 256 : 17);
+        std::string sortie;
+        encode_sixel(sortie, s.image.data(), s.palette, c, nullptr);
+        compare(decode(sortie), s, c);
+    }
+}
+
+TEST(Sixel, SeulesLesBandesChangeesSontRenvoyees) {
+    const Cadre c{640, 400, 0, 0};
+    Source s = au_hasard(40);
+    ImageSixel avant;
+    std::string premiere;
+    encode_sixel(premiere, s.image.data(), s.palette, c, &avant);
+    compare(decode(premiere), s, c);
+    // Row 51 of the frame: output rows 102 and 103, band 17 (102..107).
+    for (int x = 0; x < LARGEUR_VGA; ++x)
+        s.image[51 * LARGEUR_VGA + x] ^= 1;
+    std::string seconde;
+    encode_sixel(seconde, s.image.data(), s.palette, c, &avant);
+    EXPECT_LT(seconde.size() * 10, premiere.size());
+    // The changed band decoded: the new pixels; the other bands carry nothing.
+    const Decodee d = decode(seconde);
+    for (int y = 102; y < 108; ++y)
+        for (int x = 0; x < c.largeur; ++x) {
+            const int sy = (2 * y + 1) * 200 / (2 * c.hauteur),
+                      sx = (2 * x + 1) * 320 / (2 * c.largeur);
+            ASSERT_EQ(d.pixels[y * d.largeur + x], s.image[sy * LARGEUR_VGA + sx]) << x << "," << y;
+        }
+    const std::size_t debut = seconde.find('#', seconde.find("\"1;1;"));
+    std::size_t bandes_vides = 0;
+    for (std::size_t i = seconde.find('-', debut); i != std::string::npos && i + 1 < seconde.size();
+         i = seconde.find('-', i + 1))
+        if (seconde[i + 1] == '-') ++bandes_vides;
+    EXPECT_GE(bandes_vides, 400 / 6 - 3);
+    // Nothing changed: no band at all.
+    std::string rien;
+    encode_sixel(rien, s.image.data(), s.palette, c, &avant);
+    EXPECT_EQ(rien.find('!', rien.find("\"1;1;")), std::string::npos);
+    // A new palette: all of it again.
+    s.palette[3][0] ^= 1;
+    std::string toute;
+    encode_sixel(toute, s.image.data(), s.palette, c, &avant);
+    compare(decode(toute), s, c);
+}
+
+} // namespace
+} // namespace toupie::plateforme
