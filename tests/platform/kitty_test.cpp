@@ -1,0 +1,133 @@
+// Kitty graphics escapes taken apart as the terminal does: the chunks' base64
+// joined, decoded, inflated, and the pixels compared with the frame scaled by
+// nearest neighbour, colour for colour.
+#include "platform/kitty.h"
+
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/vga.h"
+
+namespace toupie::plateforme {
+namespace {
+
+struct Decodee {
+    std::map<std::string, std::string> cles; // of the first chunk
+    std::vector<unsigned char> rgb;
+    int morceaux = 0;
+};
+
+std::vector<unsigned char> de_base64(const std::string& s) {
+    auto val = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::vector<unsigned char> o;
+    unsigned v = 0;
+    int bits = 0;
+    for (const char c : s) {
+        if (c == '=') break;
+        const int x = val(c);
+        EXPECT_GE(x, 0) << "not base64: " << c;
+        v = v << 6 | static_cast<unsigned>(x);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            o.push_back(static_cast<unsigned char>(v >> bits));
+        }
+    }
+    return o;
+}
+
+Decodee decode(const std::string& s, std::size_t taille_brute) {
+    Decodee d;
+    std::string donnees;
+    std::size_t i = 0;
+    bool fini = false;
+    while (!fini) {
+        const std::size_t a = s.find("\x1b_G", i);
+        if (a == std::string::npos) break;
+        const std::size_t b = s.find("\x1b\\", a);
+        EXPECT_NE(b, std::string::npos);
+        if (b == std::string::npos) break;
+        const std::string corps = s.substr(a + 3, b - a - 3);
+        const std::size_t pv = corps.find(';');
+        const std::string cles = corps.substr(0, pv), charge = corps.substr(pv + 1);
+        EXPECT_LE(charge.size(), 4096u);
+        std::map<std::string, std::string> m;
+        for (std::size_t p = 0; p < cles.size();) {
+            std::size_t q = cles.find(',', p);
+            if (q == std::string::npos) q = cles.size();
+            const std::string kv = cles.substr(p, q - p);
+            m[kv.substr(0, kv.find('='))] = kv.substr(kv.find('=') + 1);
+            p = q + 1;
+        }
+        if (d.morceaux++ == 0) d.cles = m;
+        donnees += charge;
+        fini = m["m"] == "0";
+        i = b + 2;
+    }
+    EXPECT_TRUE(fini) << "the last chunk says m=0";
+    const auto z = de_base64(donnees);
+    d.rgb.resize(taille_brute);
+    uLongf n = static_cast<uLongf>(taille_brute);
+    EXPECT_EQ(uncompress(d.rgb.data(), &n, z.data(), static_cast<uLong>(z.size())), Z_OK);
+    EXPECT_EQ(n, taille_brute);
+    return d;
+}
+
+TEST(Kitty, LImageDecodeeEstLaTrameAgrandieEnCouleursExactes) {
+    std::mt19937 hasard(3);
+    std::vector<unsigned char> image(LARGEUR_VGA * HAUTEUR_VGA);
+    Palette palette{};
+    for (auto& c : palette)
+        for (auto& v : c)
+            v = static_cast<std::uint8_t>(hasard() % 64);
+    for (auto& p : image)
+        p = static_cast<unsigned char>(hasard());
+    const Cadre cadres[] = {
+        {960, 720, 0, 0}, {639, 396, 0, 0}, {320, 200, 0, 0}, {64, 48, 5, 7}, {1, 1, 0, 0}};
+    std::vector<unsigned char> travail;
+    for (const Cadre& c : cadres) {
+        SCOPED_TRACE(std::to_string(c.largeur) + "x" + std::to_string(c.hauteur));
+        std::string s;
+        encode_kitty(s, image.data(), palette, c, travail);
+        const std::size_t brut = static_cast<std::size_t>(c.largeur) * c.hauteur * 3;
+        const Decodee d = decode(s, brut);
+        EXPECT_EQ(d.cles.at("a"), "T");
+        EXPECT_EQ(d.cles.at("f"), "24");
+        EXPECT_EQ(d.cles.at("o"), "z");
+        EXPECT_EQ(d.cles.at("i"), std::to_string(IMAGE_KITTY));
+        EXPECT_EQ(d.cles.at("p"), "1") << "one placement, replaced in place";
+        EXPECT_EQ(d.cles.at("C"), "1") << "the cursor stays: no scrolling";
+        EXPECT_EQ(d.cles.at("s"), std::to_string(c.largeur));
+        EXPECT_EQ(d.cles.at("v"), std::to_string(c.hauteur));
+        EXPECT_EQ(d.cles.at("X"), std::to_string(c.dx));
+        EXPECT_EQ(d.cles.at("Y"), std::to_string(c.dy));
+        int fautes = 0;
+        for (int y = 0; y < c.hauteur; ++y)
+            for (int x = 0; x < c.largeur; ++x) {
+                const int sx = static_cast<int>((2 * x + 1) * 320LL / (2 * c.largeur));
+                const int sy = static_cast<int>((2 * y + 1) * 200LL / (2 * c.hauteur));
+                const auto& e = palette[image[sy * LARGEUR_VGA + sx]];
+                const unsigned char* p = &d.rgb[(static_cast<std::size_t>(y) * c.largeur + x) * 3];
+                for (int k = 0; k < 3; ++k)
+                    if (p[k] != composante_8(e[k]) && fautes++ < 5)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << k;
+            }
+        EXPECT_EQ(fautes, 0);
+    }
+}
+
+} // namespace
+} // namespace toupie::plateforme
