@@ -32,6 +32,7 @@
 
 #include "platform/affichage.h"
 #include "platform/couleurs_256.h"
+#include "platform/image_pixels.h"
 #include "platform/interne.h"
 #include "platform/reponses.h"
 #include "platform/requete_terminal.h"
@@ -105,6 +106,10 @@ struct Etat {
     bool palette_connue = false;
     std::uint32_t code[256]{};            // 0xRRGGBB, or the 256-colour index
     std::uint8_t longueur_couleur[256]{}; // its parameters' length, for the naive count
+
+    // In a terminal that draws pixels: the picture in pixels, and the size it was laid out for.
+    ImagePixels pixels;
+    int pixels_lignes = -1, pixels_colonnes = -1, pixels_x = -1, pixels_y = -1;
 
     Compteurs comptes{};
 };
@@ -394,6 +399,8 @@ bool terminal_ouvre() {
                                 std::strncmp(term, "screen", 6) == 0 ||
                                 std::strncmp(term, "tmux", 4) == 0};
     e.vraies_couleurs = vraies_couleurs(capacites, env);
+    e.pixels.rendu = choisit_rendu(capacites, env);
+    e.pixels_lignes = e.pixels_colonnes = e.pixels_x = e.pixels_y = -1;
     e.synchro = capacites.synchro;
     e.demi_blocs = caracteres_utf8();
     e.lignes = e.colonnes = -1;
@@ -402,6 +409,66 @@ bool terminal_ouvre() {
     e.sortie.clear();
     e.sortie.reserve(1 << 16);
     e.envoye = 0;
+    return true;
+}
+
+// The terminal's cell in pixels: from the kernel's size when the terminal fills
+// it in, else as the terminal said it.
+bool cellule_en_pixels(const winsize& ws, int& l, int& h) {
+    l = h = 0;
+    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        l = ws.ws_xpixel / ws.ws_col;
+        h = ws.ws_ypixel / ws.ws_row;
+    } else if (capacites.cellule_largeur > 0 && capacites.cellule_hauteur > 0) {
+        l = capacites.cellule_largeur;
+        h = capacites.cellule_hauteur;
+    }
+    return l > 0 && h > 0;
+}
+
+// The picture in pixels, with the same rules as the half blocks: one write,
+// whole or held. False when skipped.
+bool montre_pixels(const winsize& ws, const char* image, const Palette& palette,
+                   std::chrono::steady_clock::time_point limite) {
+    if (ws.ws_row != e.pixels_lignes || ws.ws_col != e.pixels_colonnes ||
+        ws.ws_xpixel != e.pixels_x || ws.ws_ypixel != e.pixels_y) {
+        e.pixels_lignes = ws.ws_row;
+        e.pixels_colonnes = ws.ws_col;
+        e.pixels_x = ws.ws_xpixel;
+        e.pixels_y = ws.ws_ypixel;
+        int l, h;
+        if (!cellule_en_pixels(ws, l, h) || !dispose_pixels(e.pixels, ws.ws_row, ws.ws_col, l, h)) {
+            e.pixels.rendu = Rendu::demi_blocs; // no size in pixels: half blocks from now on
+            e.tout = true;
+            return false;
+        }
+        e.tout = true;
+    }
+    e.sortie.clear();
+    e.envoye = 0;
+    if (e.synchro) e.sortie += SYNCHRO_DEBUT;
+    if (e.tout) e.sortie += "\x1b[0m\x1b[2J"; // the letterbox in the terminal's own colours
+    const std::size_t entete = e.sortie.size();
+    compose_pixels(e.pixels, e.sortie, reinterpret_cast<const unsigned char*>(image), palette,
+                   e.tout);
+    if (e.sortie.size() == entete && !e.tout) { // the picture the terminal shows
+        e.sortie.clear();
+        return true;
+    }
+    if (e.synchro) e.sortie += SYNCHRO_FIN;
+    if (!e.a_nous && !peut_ecrire(0))
+        e.sortie.clear();
+    else
+        ecrit_jusqu_a(limite);
+    if (e.envoye == 0) { // not taken at all: the terminal has the picture before
+        e.sortie.clear();
+        e.pixels.sixel.image.clear();
+        e.pixels.derniere.clear();
+        return false;
+    }
+    e.tout = false;
+    e.comptes.octets_naifs += e.sortie.size();
+    ++e.comptes.images_texte;
     return true;
 }
 
@@ -421,6 +488,7 @@ bool terminal_montre(const char* image, const Palette& palette) {
     }
     winsize ws{}; // looked at every frame: a resize draws all again
     if (ioctl(e.fd, TIOCGWINSZ, &ws) != 0) ws = winsize{};
+    if (e.pixels.rendu != Rendu::demi_blocs) return montre_pixels(ws, image, palette, limite);
     if (ws.ws_row != e.lignes || ws.ws_col != e.colonnes) dispose(ws.ws_row, ws.ws_col);
     prend_palette(palette);
 
@@ -453,6 +521,12 @@ bool terminal_montre(const char* image, const Palette& palette) {
 void terminal_ferme() {
     // The last frame goes out whole, so that no sequence is left cut; a
     // terminal that takes nothing for a second is given up.
+    for (int essais = 0; !e.perdu && e.envoye < e.sortie.size() && essais < 10; ++essais) {
+        if (peut_ecrire(100)) ecrit();
+    }
+    e.sortie.clear();
+    e.envoye = 0;
+    efface_pixels(e.pixels, e.sortie); // no image left in the terminal's memory
     for (int essais = 0; !e.perdu && e.envoye < e.sortie.size() && essais < 10; ++essais) {
         if (peut_ecrire(100)) ecrit();
     }

@@ -1,0 +1,66 @@
+#include "platform/image_pixels.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "platform/vga.h"
+
+namespace toupie::plateforme {
+
+bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int cellule_h) {
+    if (lignes <= 0 || colonnes <= 0 || cellule_l <= 0 || cellule_h <= 0) return false;
+    const long long total_l = static_cast<long long>(colonnes) * cellule_l;
+    // A sixel image reaching the last row would scroll the screen: that row stays free.
+    const int lignes_image = p.rendu == Rendu::sixel ? lignes - 1 : lignes;
+    if (lignes_image <= 0) return false;
+    const long long total_h = static_cast<long long>(lignes_image) * cellule_h;
+    const long long max_l = std::min<long long>(total_l, PIXELS_LARGEUR_MAX);
+    const long long max_h = std::min<long long>(total_h, PIXELS_HAUTEUR_MAX);
+    long long l, h;
+    if (max_l * 3 <= max_h * 4) {
+        l = max_l;
+        h = l * 3 / 4;
+    } else {
+        h = max_h;
+        l = h * 4 / 3;
+    }
+    if (l <= 0 || h <= 0) return false;
+    const long long ox = (total_l - l) / 2, oy = (total_h - h) / 2;
+    p.cadre = {static_cast<int>(l), static_cast<int>(h), static_cast<int>(ox % cellule_l),
+               static_cast<int>(oy % cellule_h)};
+    p.colonne = static_cast<int>(ox / cellule_l);
+    p.ligne = static_cast<int>(oy / cellule_h);
+    p.sixel.image.clear();
+    p.derniere.clear();
+    return true;
+}
+
+void compose_pixels(ImagePixels& p, std::string& s, const unsigned char* image,
+                    const Palette& palette, bool tout) {
+    const std::size_t taille = LARGEUR_VGA * HAUTEUR_VGA;
+    if (!tout && p.derniere.size() == taille &&
+        std::memcmp(p.derniere.data(), image, taille) == 0 &&
+        std::memcmp(p.derniere_palette, palette, sizeof p.derniere_palette) == 0)
+        return;
+    if (tout) p.sixel.image.clear();
+    p.derniere.assign(image, image + taille);
+    std::memcpy(p.derniere_palette, palette, sizeof p.derniere_palette);
+    char t[32];
+    s += "\x1b[";
+    s.append(t, std::to_chars(t, t + sizeof t, p.ligne + 1).ptr);
+    s += ';';
+    s.append(t, std::to_chars(t, t + sizeof t, p.colonne + 1).ptr);
+    s += 'H';
+    if (p.rendu == Rendu::sixel) {
+        encode_sixel(s, image, palette, p.cadre, &p.sixel);
+    } else {
+        encode_kitty(s, image, palette, p.cadre, p.travail);
+    }
+}
+
+void efface_pixels(const ImagePixels& p, std::string& s) {
+    if (p.rendu == Rendu::kitty) efface_kitty(s);
+}
+
+} // namespace toupie::plateforme

@@ -1,0 +1,41 @@
+// The terminal picture in pixels, for terminals that draw them (sixel or the
+// kitty graphics protocol): the frame scaled with nearest neighbour to the
+// largest 4:3 area that fits the terminal's pixels, centred.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/affichage.h"
+#include "platform/kitty.h"
+#include "platform/requete_terminal.h"
+#include "platform/sixel.h"
+
+namespace toupie::plateforme {
+
+// Past this, more pixels cost time and show nothing more of a 320x200 frame.
+constexpr int PIXELS_LARGEUR_MAX = 1920, PIXELS_HAUTEUR_MAX = 1440;
+
+struct ImagePixels {
+    Rendu rendu = Rendu::demi_blocs;
+    Cadre cadre{};              // the picture, and its offset in its first cell
+    int ligne = 0, colonne = 0; // that cell
+    ImageSixel sixel;           // what the terminal holds, for the bands that changed
+    std::vector<unsigned char> travail;
+    std::vector<unsigned char> derniere; // the frame last composed
+    std::uint8_t derniere_palette[256][3]{};
+};
+
+// Where the picture goes in a terminal of `lignes` x `colonnes` cells of
+// `cellule_l` x `cellule_h` pixels; false when that is not known.
+bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int cellule_h);
+
+// Appends the picture (nothing when it is the one the terminal shows, unless
+// `tout`: the terminal shows nothing of ours).
+void compose_pixels(ImagePixels& p, std::string& sortie, const unsigned char* image,
+                    const Palette& palette, bool tout);
+
+// The picture out of the terminal's memory (kitty keeps images apart from the text).
+void efface_pixels(const ImagePixels& p, std::string& sortie);
+
+} // namespace toupie::plateforme
