@@ -157,6 +157,28 @@ int angle_montre(const Capture& c, const Boite& b, int ecart) {
     return -1;
 }
 
+// The same for half blocks (cells of 6x13 pixels): in each cell, the upper
+// pixel's colour at its top, the lower one's at its bottom, exact.
+int angle_demi_blocs(const Capture& c, const Boite& b) {
+    const int colonnes = b.largeur / 6, rangees = b.hauteur / 13;
+    const auto& t = trames();
+    for (int a = 0; a < 360; ++a) {
+        const auto& f = t.images[static_cast<std::size_t>(a)];
+        bool bon = true;
+        for (int r = 0; r < rangees && bon; ++r)
+            for (int col = 0; col < colonnes && bon; ++col) {
+                const int sx = (2 * col + 1) * LARGEUR_VGA / (2 * colonnes);
+                const int haut = (4 * r + 1) * HAUTEUR_VGA / (4 * rangees);
+                const int bas = (4 * r + 3) * HAUTEUR_VGA / (4 * rangees);
+                const int x = b.x0 + col * 6 + 3, y = b.y0 + r * 13;
+                bon = c.at(x, y + 1) == f[static_cast<std::size_t>(haut * LARGEUR_VGA + sx)] &&
+                      c.at(x, y + 11) == f[static_cast<std::size_t>(bas * LARGEUR_VGA + sx)];
+            }
+        if (bon) return a;
+    }
+    return -1;
+}
+
 // A terminal program on the virtual display, running the viewer in `dossier`.
 class TerminalX {
   public:
@@ -268,11 +290,14 @@ void verifie(const CasTerminal& cas, const std::string& display, Boite& vue, int
         vue.x0 -= f->x0;
         vue.y0 -= f->y0;
         ASSERT_GT(vue.largeur, 0) << "nothing drawn";
-        if (cas.demi_blocs) break;
+        if (cas.demi_blocs) {
+            angle =
+                angle_demi_blocs(*c, {vue.x0 + f->x0, vue.y0 + f->y0, vue.largeur, vue.hauteur});
+            continue;
+        }
         angle =
             angle_montre(*c, {vue.x0 + f->x0, vue.y0 + f->y0, vue.largeur, vue.hauteur}, cas.ecart);
     }
-    if (cas.demi_blocs) return;
     // The end: no picture left behind on the main screen.
     ASSERT_TRUE(tape(display, cas.classe, "q"));
     std::this_thread::sleep_for(700ms);
@@ -308,6 +333,30 @@ TEST(AnimationTerminalReel, XtermVt340MontreLaTrameEnSixel) {
     EXPECT_EQ(b.hauteur, 299);
     EXPECT_EQ(b.x0, 2 + (480 - 398) / 2);
     EXPECT_EQ(b.y0, 2);
+    test::arrete_xvfb(x);
+}
+
+TEST(AnimationTerminalReel, XtermOrdinaireEnDemiBlocsEt24Bits) {
+    if (!outil("xterm") || !outil("xdotool") || !outil("xwd"))
+        GTEST_SKIP() << "xterm, xdotool or xwd missing";
+    auto x = test::lance_xvfb({"-screen", "0", "640x480x24"});
+    ASSERT_FALSE(x.display.empty());
+    // No COLORTERM: 24-bit colour because xterm says so; exact colours prove it.
+    const CasTerminal cas{
+        "xterm",
+        {"xterm", "-bg", "white", "-fg", "black", "-geometry", "80x24+0+0", "-hold", "-e"},
+        {"LC_ALL=C.UTF-8"},
+        "xterm",
+        0,
+        true};
+    Boite b;
+    int angle = -1;
+    verifie(cas, x.display, b, angle);
+    EXPECT_GE(angle, 0) << "no frame matches the screen";
+    // 64 columns of 24 rows of half blocks, centred in 80 columns.
+    EXPECT_EQ(b.largeur, 64 * 6);
+    EXPECT_EQ(b.hauteur, 24 * 13);
+    EXPECT_EQ(b.x0, 2 + 8 * 6);
     test::arrete_xvfb(x);
 }
 
