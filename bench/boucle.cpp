@@ -1,8 +1,17 @@
 // The viewer's real animation loop, about ten seconds with each display this
-// machine allows: no picture, the terminal (a pseudo-terminal of 160x50 cells,
-// 24-bit and 256 colours), a window under Xvfb when it is installed. Prints
+// machine allows: no picture, the terminal in half blocks (pseudo-terminals of
+// 160x50 and 320x100 cells, 24-bit and 256 colours), in sixel and in kitty
+// graphics (960x720 pixels), a window under Xvfb when it is installed. Prints
 // the picture rate, the largest angle step between two pictures shown, the
-// processor time of the whole process, and for the terminal the bytes sent.
+// processor time of the whole process, and for the terminal the bytes sent,
+// the share of pictures received whole and the largest angle step between two
+// whole pictures.
+//
+// The pseudo-terminal's side answers the program's query as a terminal would
+// (the replies of real terminals, with synchronized output so that each
+// picture is delimited). A picture is received whole when a read of the
+// terminal's side ends after it and before the next picture begins: a
+// terminal showing what it read then shows that picture.
 //
 // Each run is a child process (this program again, with --enfant) set up as a
 // user's would be, so the display is chosen the ordinary way. The key that
@@ -20,6 +29,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,6 +77,7 @@ double processeur(const rusage& r) {
 // Picture hash -> the angles whose frame it is (a few frames look alike).
 std::unordered_map<std::size_t, std::vector<int>> angles_de;
 int dernier_angle = -1;
+std::vector<int> angles_montres; // of each picture shown, in order
 int plus_grand_pas = 0;
 long identifiees = 0, inconnues = 0;
 double premiere = 0, derniere = 0;
@@ -86,6 +98,7 @@ void temoin(const char* image) {
     const auto i = angles_de.find(empreinte(image));
     if (i == angles_de.end()) {
         ++inconnues;
+        angles_montres.push_back(-1);
         return;
     }
     ++identifiees;
@@ -100,6 +113,7 @@ void temoin(const char* image) {
     }
     if (pas > plus_grand_pas) plus_grand_pas = pas;
     dernier_angle = angle;
+    angles_montres.push_back(angle);
 }
 
 // A torus within the model's capacity, when the model files are not there.
@@ -157,6 +171,9 @@ int enfant(int rapport) {
     getrusage(RUSAGE_SELF, &r1);
 
     const auto c = plateforme::compteurs();
+    for (const int a : angles_montres)
+        dprintf(rapport, "%d ", a);
+    dprintf(rapport, "\n");
     dprintf(rapport, "%s %ld %llu %.6f %.6f %.6f %d %ld %ld %llu %llu %llu %s %d %d\n", nom_sortie,
             montrees, static_cast<unsigned long long>(c.retraces), t1 - t0,
             processeur(r1) - processeur(r0),
@@ -182,6 +199,10 @@ struct Resultat {
     int pas = 0, sommets = 0, faces = 0;
     long identifiees = 0, inconnues = 0;
     char modele[32] = "";
+    // The terminal's side: pictures received, those received whole, and the
+    // largest angle step between two whole ones.
+    long recues = 0, entieres = 0;
+    int pas_entieres = 0;
 };
 
 void environnement_enfant(bool affichage, const char* colorterm) {
@@ -203,8 +224,12 @@ void environnement_enfant(bool affichage, const char* colorterm) {
 
 // Reads what the child writes to its terminal (when there is one), sends the
 // key after DUREE_S seconds, and waits for the end (bounded).
-Resultat conduit(pid_t pid, int touche, int maitre, int rapport) {
+Resultat conduit(pid_t pid, int touche, int maitre, int rapport, const std::string& reponses = {}) {
     Resultat r;
+    bool repondu = false;
+    std::string reste;         // the end of the last read, where a mark may begin
+    std::vector<bool> entiere; // per picture received
+    long finie = -1;           // a picture that ended in this read, nothing begun after it
     const double debut = maintenant();
     bool envoyee = false;
     int statut = 0;
@@ -225,8 +250,33 @@ Resultat conduit(pid_t pid, int touche, int maitre, int rapport) {
         pollfd p[2] = {{maitre, POLLIN, 0}, {rapport, POLLIN, 0}};
         poll(p, 2, 20);
         if (maitre >= 0 && (p[0].revents & POLLIN)) {
-            while (read(maitre, tampon, sizeof tampon) > 0) {
+            std::string lu = reste;
+            for (ssize_t n; (n = read(maitre, tampon, sizeof tampon)) > 0;)
+                lu.append(tampon, static_cast<std::size_t>(n));
+            if (!repondu && !reponses.empty() && lu.find("\x1b[c") != std::string::npos) {
+                (void)!write(maitre, reponses.data(), reponses.size());
+                repondu = true;
             }
+            // The marks of synchronized output, in order.
+            static const std::string debut_image = "\x1b[?2026h", fin_image = "\x1b[?2026l";
+            std::size_t i = 0;
+            for (;;) {
+                const std::size_t d = lu.find(debut_image, i), f = lu.find(fin_image, i);
+                if (d == std::string::npos && f == std::string::npos) break;
+                if (d < f) {
+                    if (finie >= 0) entiere[static_cast<std::size_t>(finie)] = false;
+                    finie = -1;
+                    i = d + debut_image.size();
+                } else {
+                    entiere.push_back(false);
+                    finie = static_cast<long>(entiere.size()) - 1;
+                    i = f + fin_image.size();
+                }
+            }
+            if (finie >= 0) entiere[static_cast<std::size_t>(finie)] = true;
+            finie = -1;
+            const std::size_t garde = std::max(i, lu.size() > 8 ? lu.size() - 8 : 0);
+            reste = lu.substr(garde);
         }
         if (p[1].revents & (POLLIN | POLLHUP)) {
             const ssize_t n = read(rapport, tampon, sizeof tampon);
@@ -236,6 +286,24 @@ Resultat conduit(pid_t pid, int touche, int maitre, int rapport) {
     }
     for (ssize_t n; (n = read(rapport, tampon, sizeof tampon)) > 0;)
         texte.append(tampon, static_cast<std::size_t>(n));
+    // The angles of the pictures shown, then the figures.
+    const std::size_t ligne = texte.find('\n');
+    std::vector<int> angles;
+    if (ligne != std::string::npos) {
+        const char* q = texte.c_str();
+        for (int a, n; q < texte.c_str() + ligne && std::sscanf(q, "%d%n", &a, &n) == 1; q += n)
+            angles.push_back(a);
+        texte.erase(0, ligne + 1);
+    }
+    r.recues = static_cast<long>(entiere.size());
+    int avant = -1;
+    for (std::size_t k = 0; k < entiere.size(); ++k) {
+        if (!entiere[k]) continue;
+        ++r.entieres;
+        if (k >= angles.size() || angles[k] < 0) continue;
+        if (avant >= 0) r.pas_entieres = std::max(r.pas_entieres, (angles[k] - avant + 360) % 360);
+        avant = angles[k];
+    }
     r.ok =
         fini && WIFEXITED(statut) && WEXITSTATUS(statut) == 0 &&
         std::sscanf(texte.c_str(), "%31s %ld %llu %lf %lf %lf %d %ld %ld %llu %llu %llu %31s %d %d",
@@ -267,12 +335,33 @@ Resultat sans_terminal(bool affichage) {
     return r;
 }
 
-Resultat en_terminal(const char* colorterm) {
+// What the terminal's side answers to the program's query.
+struct Terminal {
+    const char* nom;
+    int lignes, colonnes, pixels_x, pixels_y;
+    const char* reponses;
+};
+
+// Plain xterm (24-bit colour read back), with synchronized output.
+constexpr char XTERM_24[] = "\x1b[?1;3S\x1b[?2;3S\x1b[?2026;2$y\x1bP1$r0;48:2::1:2:3m\x1b\\"
+                            "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+// The same with 256 colours only: the colour read back as an index.
+constexpr char XTERM_256[] = "\x1b[?1;3S\x1b[?2;3S\x1b[?2026;2$y\x1bP1$r0;48;5;16m\x1b\\"
+                             "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+// xterm as a VT340 with 256 registers; kitty.
+constexpr char XTERM_340[] = "\x1b[?1;0;256S\x1b[?2;0;960;720S\x1b[?2026;2$y"
+                             "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?63;1;2;4;6;9;15;16;22;28c";
+constexpr char KITTY[] = "\x1b_Gi=31;OK\x1b\\\x1b[4;735;960t\x1b[6;15;10t\x1b[?2026;2$y"
+                         "\x1bP1$r48:2:1:2:3m\x1b\\\x1b[?62;c";
+
+Resultat en_terminal(const char* colorterm, const Terminal& t) {
     int rapport[2];
     if (pipe2(rapport, O_NONBLOCK) != 0) return {};
     winsize ws{};
-    ws.ws_row = 50;
-    ws.ws_col = 160;
+    ws.ws_row = static_cast<unsigned short>(t.lignes);
+    ws.ws_col = static_cast<unsigned short>(t.colonnes);
+    ws.ws_xpixel = static_cast<unsigned short>(t.pixels_x);
+    ws.ws_ypixel = static_cast<unsigned short>(t.pixels_y);
     int maitre = -1;
     const pid_t pid = forkpty(&maitre, nullptr, nullptr, &ws);
     if (pid == 0) {
@@ -282,7 +371,7 @@ Resultat en_terminal(const char* colorterm) {
     }
     close(rapport[1]);
     fcntl(maitre, F_SETFL, fcntl(maitre, F_GETFL) | O_NONBLOCK);
-    Resultat r = conduit(pid, maitre, maitre, rapport[0]);
+    Resultat r = conduit(pid, maitre, maitre, rapport[0], t.reponses);
     close(maitre);
     close(rapport[0]);
     return r;
@@ -312,18 +401,23 @@ const char* oui(bool b) {
 
 void affiche(const char* nom, const Resultat& r, double but_cpu, bool terminal) {
     if (!r.ok) {
-        std::printf("%-18s  the run failed\n", nom);
+        std::printf("%-20s  the run failed\n", nom);
         return;
     }
     const double cpu = 100.0 * r.cpu / r.duree;
     const bool ips_ok = std::abs(r.ips - RETRACE_HZ) <= RETRACE_HZ * 0.005;
-    std::printf("%-18s  %-9s %7.3f %-6s  %3d deg %-6s  %5.2f%% (<%2.0f%%) %-6s", nom, r.sortie,
+    std::printf("%-20s  %-9s %7.3f %-6s  %3d deg %-6s  %5.2f%% (<%2.0f%%) %-6s", nom, r.sortie,
                 r.ips, oui(ips_ok), r.pas, oui(r.pas <= 1 && r.identifiees > 0), cpu, but_cpu,
                 oui(cpu < but_cpu));
     if (terminal && r.images_texte > 0) {
         const double o = static_cast<double>(r.octets) / static_cast<double>(r.images_texte);
-        const double n = static_cast<double>(r.naifs) / static_cast<double>(r.images_texte);
-        std::printf("  %8.0f %9.0f  1/%-5.0f %s", o, n, n / o, oui(o * 10 < n));
+        std::printf("  %9.0f %9.0f", static_cast<double>(r.octets) / r.duree, o);
+        if (r.recues > 0) {
+            const double part =
+                100.0 * static_cast<double>(r.entieres) / static_cast<double>(r.recues);
+            std::printf("  %6.2f%% %-6s  %3d deg %s", part, oui(r.entieres == r.recues),
+                        r.pas_entieres, oui(r.pas_entieres <= 1));
+        }
     }
     std::printf("\n");
 }
@@ -331,7 +425,7 @@ void affiche(const char* nom, const Resultat& r, double but_cpu, bool terminal) 
 void details(const char* nom, const Resultat& r) {
     if (!r.ok) return;
     std::printf(
-        "  %-16s %ld pictures in %.2f s, %llu retraces observed, %ld pictures recognised by "
+        "  %-20s %ld pictures in %.2f s, %llu retraces observed, %ld pictures recognised by "
         "angle, %ld not (the first is black)\n",
         nom, r.images, r.duree, r.retraces, r.identifiees, r.inconnues);
 }
@@ -345,8 +439,19 @@ int main(int argc, char** argv) {
 
     std::printf("toupie: the animation loop, about %d s with each display\n", DUREE_S);
     const Resultat aucune = sans_terminal(false);
-    const Resultat vraies = en_terminal("truecolor");
-    const Resultat palette = en_terminal(nullptr);
+    // The pseudo-terminals: cells, pixels (for the pixel paths: 960x720 for
+    // the picture, a row more for sixel, which keeps its last row free).
+    const Terminal terminaux[] = {
+        {"half 160x50 24-bit", 50, 160, 0, 0, XTERM_24},
+        {"half 160x50 256", 50, 160, 0, 0, XTERM_256},
+        {"half 320x100 24-bit", 100, 320, 0, 0, XTERM_24},
+        {"half 320x100 256", 100, 320, 0, 0, XTERM_256},
+        {"sixel 960x720", 49, 96, 960, 735, XTERM_340},
+        {"kitty 960x720", 48, 96, 960, 720, KITTY},
+    };
+    std::vector<Resultat> en_terminaux;
+    for (const Terminal& t : terminaux)
+        en_terminaux.push_back(en_terminal(nullptr, t));
     const test::Xvfb x = test::lance_xvfb({"-screen", "0", "1280x1024x24", "-noreset"});
     Resultat fenetre;
     double cpu_xvfb = 0;
@@ -356,29 +461,32 @@ int main(int argc, char** argv) {
     }
     cpu_xvfb = arrete_xvfb_mesure(x);
 
-    const Resultat& m = aucune.ok ? aucune : vraies;
+    const Resultat& m = aucune.ok ? aucune : en_terminaux[0];
     if (m.ok) std::printf("model: %s, %d vertices, %d faces\n", m.modele, m.sommets, m.faces);
-    std::printf("\n%-18s  %-9s %-14s  %-12s  %-21s  %s\n", "run", "display", "pictures/s",
+    std::printf("\n%-20s  %-9s %-14s  %-12s  %-21s  %s\n", "run", "display", "pictures/s",
                 "largest step", "processor (one core)",
-                "terminal bytes/picture: sent, naive, share");
-    std::printf("%-18s  %-9s %7.3f %-6s  %-12s  %-21s  %s\n", "goal", "", RETRACE_HZ, "+-0.5%",
-                "<= 1 deg", "see each row", "under a tenth of the naive repaint");
+                "terminal: bytes/s, bytes/picture, received whole, step between whole ones");
+    std::printf("%-20s  %-9s %7.3f %-6s  %-12s  %-21s  %s\n", "goal", "", RETRACE_HZ, "+-0.5%",
+                "<= 1 deg", "see each row", "100%, 1 deg");
     affiche("no picture", aucune, 2, false);
-    affiche("terminal 24-bit", vraies, 15, true);
-    affiche("terminal 256", palette, 15, true);
+    for (std::size_t i = 0; i < std::size(terminaux); ++i) {
+        const bool pixels = std::strncmp(terminaux[i].nom, "half", 4) != 0;
+        affiche(terminaux[i].nom, en_terminaux[i], pixels ? 5 : 15, true);
+    }
     if (!x.display.empty())
         affiche("window (Xvfb)", fenetre, 10, false);
     else
-        std::printf("%-18s  no Xvfb could be started: not measured\n", "window (Xvfb)");
+        std::printf("%-20s  no Xvfb could be started: not measured\n", "window (Xvfb)");
     std::printf("\n");
     details("no picture", aucune);
-    details("terminal 24-bit", vraies);
-    details("terminal 256", palette);
+    for (std::size_t i = 0; i < std::size(terminaux); ++i)
+        details(terminaux[i].nom, en_terminaux[i]);
     if (fenetre.ok) {
         details("window (Xvfb)", fenetre);
         std::printf("  Xvfb itself used %.2f%% of a core over the window's run\n",
                     100.0 * cpu_xvfb / fenetre.duree);
     }
-    std::printf("  the naive repaint sends every cell of every picture with both its colours\n");
+    std::printf("  the terminal's side reads as fast as it can; a picture begun in the read that\n"
+                "  ended the one before is not received whole\n");
     return 0;
 }

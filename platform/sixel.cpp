@@ -134,35 +134,47 @@ void encode_sixel(std::string& s, const unsigned char* image, const Palette& pal
                 continue;
             }
         }
+        // The band's source rows, each with the bits of the output rows it gives.
+        int sources[6], masques[6], nr = 0;
+        for (int y = y0; y < y1; ++y) {
+            const int r = rangee[static_cast<std::size_t>(y)];
+            if (r < 0) continue;
+            if (nr > 0 && sources[nr - 1] == r * LARGEUR_VGA) {
+                masques[nr - 1] |= 1 << (y - y0);
+            } else {
+                sources[nr] = r * LARGEUR_VGA;
+                masques[nr++] = 1 << (y - y0);
+            }
+        }
         int n = 0;
         for (int sx = 0; sx < LARGEUR_VGA; ++sx) {
             const int x = debut[sx], largeur_sx = debut[sx + 1] - x;
             if (largeur_sx <= 0) continue;
-            // The six pixels of this column, as bits per colour.
+            // The column's pixels, as bits per colour.
             unsigned char indices[6];
-            int m = 0;
-            for (int y = y0; y < y1; ++y) {
-                const int r = rangee[static_cast<std::size_t>(y)];
-                if (r < 0) continue;
-                const unsigned char i = image[r * LARGEUR_VGA + sx];
-                int bits = 1 << (y - y0);
-                for (int k = y + 1; k < y1; ++k) { // the same pixel below
-                    const int rk = rangee[static_cast<std::size_t>(k)];
-                    if (rk < 0 || image[rk * LARGEUR_VGA + sx] != i) continue;
-                    bits |= 1 << (k - y0);
+            int bits[6], m = 0;
+            for (int k = 0; k < nr; ++k) {
+                const unsigned char i = image[sources[k] + sx];
+                int j = 0;
+                while (j < m && indices[j] != i)
+                    ++j;
+                if (j == m) {
+                    indices[m] = i;
+                    bits[m++] = 0;
                 }
-                bool vu = false;
-                for (int j = 0; j < m; ++j)
-                    vu = vu || indices[j] == i;
-                if (vu) continue;
-                indices[m++] = i;
-                Ligne& l = lignes[i];
+                bits[j] |= masques[k];
+            }
+            for (int j = 0; j < m; ++j) {
+                Ligne& l = lignes[indices[j]];
                 if (!l.utilisee) {
-                    l = Ligne{};
+                    l.octets.clear();
+                    l.position = 0;
+                    l.car = 0;
+                    l.longueur = 0;
                     l.utilisee = true;
-                    couleurs[n++] = i;
+                    couleurs[n++] = indices[j];
                 }
-                ajoute(l, x, static_cast<char>(63 + bits), largeur_sx);
+                ajoute(l, x, static_cast<char>(63 + bits[j]), largeur_sx);
             }
         }
         for (int j = 0; j < n; ++j) {
