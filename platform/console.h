@@ -1,25 +1,22 @@
-// What the pieces of the platform layer share. Not for the rest of the program.
+// The console of the emulated PC: the terminal's settings and screens, the
+// keyboard and the clock. One file per platform provides it (console.cpp on
+// Linux); the core and the displays only call it.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/retrace.h"
+
 namespace toupie::plateforme {
 
-// Console (terminal.cpp): the terminal's settings, its screens, the keyboard.
 void console_mode_texte();              // mode 03h's half: clear, cursor home, own colours
 void console_ecran_graphique(bool oui); // alternate screen and hidden cursor, or back;
                                         // undone on every way out of the program
-bool console_touche_en_attente();       // a byte waits on descriptor 0 (or it is at its end)
+bool console_touche_en_attente();       // a byte waits on the keyboard (or it is at its end)
+std::int16_t console_getch();           // one byte of the keyboard, without echo; waits
 bool console_reprise();                 // true once after each resume from a stop (Ctrl-Z,
-                                        // then fg): the terminal picture must be redrawn whole
+                                        // then fg): a picture must be redrawn whole
 
-// Picture (affichage.cpp): the window, the terminal picture or none.
-void affichage_ouvre();  // at mode 13h
-void affichage_ferme();  // at every mode set and at exit
-bool affichage_touche(); // a key pressed in the window, or the window closed
-std::uint8_t affichage_statut(); // input status register 1, with the retrace bit
-
-// Colour registers (vga.cpp): back to the standard 256 colours of mode 13h.
-void dac_standard();
+extern const Horloge horloge_systeme; // the platform's monotonic clock and sleep
 
 } // namespace toupie::plateforme
