@@ -204,7 +204,7 @@ std::vector<xcb_window_t> fenetres(xcb_connection_t* x) {
 // The window destroyed by another program, or its client killed as a window
 // manager does: it is the window closing, the animation ends as on a key.
 TEST(ProgrammeAffichage, UneFenetreDetruiteDuDehorsFinitLAnimationCommeUneTouche) {
-    Xvfb serveur = lance_xvfb({"-screen", "0", "1024x768x24"});
+    Xvfb serveur = lance_xvfb({"-screen", "0", "1024x768x24", "-noreset"});
     if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
     for (const bool tue : {false, true}) {
         SCOPED_TRACE(tue ? "its client killed" : "the window destroyed");
