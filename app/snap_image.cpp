@@ -2,11 +2,16 @@
 
 #include <gif_lib.h>
 #include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -32,18 +37,138 @@ std::string echec_gif(int code) {
     return std::string("GIF : ") + (texte != nullptr ? texte : "erreur inconnue");
 }
 
-// Closes the file, and tells whether everything reached it. On any failure
-// the partial file is removed (a device such as /dev/full is left alone).
-bool termine(std::FILE* f, const char* chemin, bool ok, std::string& erreur) {
-    const bool flux = std::ferror(f) == 0;
-    int err = errno;
-    const bool ferme = std::fclose(f) == 0;
-    if (ferme) err = flux ? 0 : err;
-    else err = errno;
-    if (ok && flux && ferme) return true;
+// Where a picture goes. A regular file (new or not) is written to a temporary
+// file in the folder of the real target, then renamed over it: the old file
+// stays whole until the new one is complete, and a link to it stays a link.
+// A device such as /dev/full, or any other non-regular file, is written in place.
+struct Sortie {
+    std::FILE* f = nullptr;
+    std::string cible;      // links followed
+    std::string temporaire; // empty when written in place
+};
+
+// The temporary file of an export under way, for the signal handler.
+char temporaire_en_cours[4096] = "";
+constexpr int SIGNAUX[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
+struct sigaction avant_nous[std::size(SIGNAUX)];
+
+// An interrupted export leaves no temporary file behind.
+void au_signal(int sig) {
+    if (temporaire_en_cours[0] != '\0') unlink(temporaire_en_cours);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void surveille(const std::string& temporaire) {
+    if (temporaire.size() >= sizeof temporaire_en_cours) return;
+    std::memcpy(temporaire_en_cours, temporaire.c_str(), temporaire.size() + 1);
+    struct sigaction sa {};
+    sa.sa_handler = au_signal;
+    sigemptyset(&sa.sa_mask);
+    for (std::size_t i = 0; i < std::size(SIGNAUX); ++i) {
+        sigaction(SIGNAUX[i], nullptr, &avant_nous[i]);
+        if (avant_nous[i].sa_handler != SIG_IGN) sigaction(SIGNAUX[i], &sa, nullptr);
+    }
+}
+
+void fin_de_surveillance() {
+    if (temporaire_en_cours[0] == '\0') return;
+    for (std::size_t i = 0; i < std::size(SIGNAUX); ++i)
+        sigaction(SIGNAUX[i], &avant_nous[i], nullptr);
+    temporaire_en_cours[0] = '\0';
+}
+
+// The file that `chemin` names once its chain of links is followed. It may not
+// exist yet: a dangling link names the file that writing through it creates.
+bool suit_les_liens(const char* chemin, std::string& cible, int& err) {
+    std::filesystem::path p = chemin;
+    for (int sauts = 0;; ++sauts) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT) break;
+            err = errno;
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode)) break;
+        std::error_code e;
+        const std::filesystem::path lien = std::filesystem::read_symlink(p, e);
+        if (e || sauts == 40) {
+            err = e ? e.value() : ELOOP;
+            return false;
+        }
+        p = lien.is_absolute() ? lien : p.parent_path() / lien;
+    }
+    cible = p.string();
+    return true;
+}
+
+bool ouvre(const char* chemin, Sortie& s, std::string& erreur) {
+    int err = 0;
+    if (chemin[0] == '\0')
+        err = ENOENT;
+    else
+        suit_les_liens(chemin, s.cible, err);
+    struct stat st {};
+    const bool existe = err == 0 && stat(s.cible.c_str(), &st) == 0;
+    if (err == 0 && existe && !S_ISREG(st.st_mode)) {
+        s.f = std::fopen(chemin, "wb");
+        if (s.f == nullptr) err = errno;
+    } else if (err == 0 && existe && access(s.cible.c_str(), W_OK) != 0) {
+        err = errno; // a file that may not be written is not replaced either
+    } else if (err == 0) {
+        const std::filesystem::path cible = s.cible;
+        const std::filesystem::path dossier = cible.has_parent_path() ? cible.parent_path() : ".";
+        std::string modele = (dossier / ("." + cible.filename().string() + ".XXXXXX")).string();
+        const int fd = mkstemp(modele.data());
+        if (fd < 0) {
+            err = errno;
+        } else {
+            s.temporaire = modele;
+            surveille(s.temporaire);
+            // The mode of the file replaced, or the one a new file gets.
+            const mode_t masque = umask(0);
+            umask(masque);
+            const mode_t mode = existe ? (st.st_mode & 07777) : (0666 & ~masque);
+            s.f = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+            if (s.f == nullptr) {
+                err = errno;
+                close(fd);
+                unlink(s.temporaire.c_str());
+                fin_de_surveillance();
+            }
+        }
+    }
+    if (err == 0) return true;
+    erreur = echec_ecriture(chemin, err);
+    return false;
+}
+
+// Closes the file, and tells whether everything reached it; only then does the
+// picture take the target's place. On failure the target is left as it was.
+bool termine(Sortie& s, const char* chemin, bool ok, std::string& erreur) {
+    int err = errno; // that of a failed write, if one failed before
+    bool flux = std::ferror(s.f) == 0;
+    if (std::fflush(s.f) != 0) {
+        flux = false;
+        err = errno;
+    }
+    if (flux && ok && !s.temporaire.empty() && fsync(fileno(s.f)) != 0) {
+        flux = false;
+        err = errno;
+    }
+    if (std::fclose(s.f) != 0 && flux) {
+        flux = false;
+        err = errno;
+    }
+    if (flux && ok && !s.temporaire.empty() &&
+        std::rename(s.temporaire.c_str(), s.cible.c_str()) != 0) {
+        flux = false;
+        err = errno;
+    }
+    if (!s.temporaire.empty() && !(flux && ok)) unlink(s.temporaire.c_str());
+    fin_de_surveillance();
+    if (ok && flux) return true;
     if (!flux || ok) erreur = echec_ecriture(chemin, err != 0 ? err : EIO);
-    std::error_code e;
-    if (std::filesystem::is_regular_file(chemin, e)) std::remove(chemin);
     return false;
 }
 
@@ -79,34 +204,28 @@ bool snap_ecrit_png(const char* chemin, std::string& erreur) {
         palette[i].green = snap_composante(dac[i][1]);
         palette[i].blue = snap_composante(dac[i][2]);
     }
-    std::FILE* f = std::fopen(chemin, "wb");
-    if (f == nullptr) {
-        erreur = echec_ecriture(chemin, errno);
-        return false;
-    }
+    Sortie s;
+    if (!ouvre(chemin, s, erreur)) return false;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = LARGEUR;
     image.height = HAUTEUR;
     image.format = PNG_FORMAT_RGB_COLORMAP; // colour type 3, the indices kept as they are
     image.colormap_entries = 256;
-    const bool ok = png_image_write_to_stdio(&image, f, 0, virtuel, LARGEUR, palette) != 0;
+    const bool ok = png_image_write_to_stdio(&image, s.f, 0, virtuel, LARGEUR, palette) != 0;
     if (!ok) erreur = std::string("PNG : ") + image.message;
     png_image_free(&image);
-    return termine(f, chemin, ok, erreur);
+    return termine(s, chemin, ok, erreur);
 }
 
 bool snap_ecrit_gif(const char* chemin, std::string& erreur) {
-    std::FILE* f = std::fopen(chemin, "wb");
-    if (f == nullptr) {
-        erreur = echec_ecriture(chemin, errno);
-        return false;
-    }
+    Sortie s;
+    if (!ouvre(chemin, s, erreur)) return false;
     int code = 0;
-    GifFileType* gif = EGifOpen(f, ecrit_octets, &code);
+    GifFileType* gif = EGifOpen(s.f, ecrit_octets, &code);
     if (gif == nullptr) {
         erreur = echec_gif(code);
-        return termine(f, chemin, false, erreur);
+        return termine(s, chemin, false, erreur);
     }
     EGifSetGifVersion(gif, true);
 
@@ -123,7 +242,8 @@ bool snap_ecrit_gif(const char* chemin, std::string& erreur) {
         GifFreeMapObject(couleurs);
     }
     if (ok) { // loop for ever
-        static const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        static const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A',
+                                               'P', 'E', '2', '.', '0'};
         static const GifByteType boucle[] = {1, 0, 0};
         ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
              EGifPutExtensionBlock(gif, sizeof netscape, netscape) == GIF_OK &&
@@ -139,8 +259,8 @@ bool snap_ecrit_gif(const char* chemin, std::string& erreur) {
         compose_image(snap_angle_gif(k));
         for (int r = 0; r < SNAP_GIF_HAUTEUR; ++r) {
             const int source = r * HAUTEUR / SNAP_GIF_HAUTEUR;
-            std::memcpy(&courante[cellule(r, 0)], virtuel + static_cast<std::ptrdiff_t>(source) * LARGEUR,
-                        LARGEUR);
+            std::memcpy(&courante[cellule(r, 0)],
+                        virtuel + static_cast<std::ptrdiff_t>(source) * LARGEUR, LARGEUR);
         }
         int gauche = SNAP_GIF_LARGEUR, droite = -1, haut = SNAP_GIF_HAUTEUR, bas = -1;
         for (int r = 0; r < SNAP_GIF_HAUTEUR; ++r) {
@@ -163,11 +283,10 @@ bool snap_ecrit_gif(const char* chemin, std::string& erreur) {
         GifByteType extension[4];
         const auto n = static_cast<int>(EGifGCBToExtension(&gcb, extension));
         ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, n, extension) == GIF_OK &&
-             EGifPutImageDesc(gif, gauche, haut, droite - gauche + 1, bas - haut + 1, false, nullptr) ==
-                 GIF_OK;
+             EGifPutImageDesc(gif, gauche, haut, droite - gauche + 1, bas - haut + 1, false,
+                              nullptr) == GIF_OK;
         for (int r = haut; ok && r <= bas; ++r) {
-            ok = EGifPutLine(gif, &courante[cellule(r, gauche)],
-                             droite - gauche + 1) == GIF_OK;
+            ok = EGifPutLine(gif, &courante[cellule(r, gauche)], droite - gauche + 1) == GIF_OK;
         }
         precedente.swap(courante);
     }
@@ -176,7 +295,7 @@ bool snap_ecrit_gif(const char* chemin, std::string& erreur) {
         ok = false;
         erreur = echec_gif(code);
     }
-    return termine(f, chemin, ok, erreur);
+    return termine(s, chemin, ok, erreur);
 }
 
 } // namespace toupie

@@ -25,7 +25,8 @@ constexpr std::uint8_t snap_composante(std::uint8_t v) {
 }
 
 // Writes virtuel as a 320x200 PNG of 8-bit palette indices with the DAC's palette.
-// On failure returns false with a French message in `erreur`; no file is left.
+// The file is complete before it replaces the target (through links); on failure
+// returns false with a French message in `erreur`, the target left as it was.
 bool snap_ecrit_png(const char* chemin, std::string& erreur);
 
 // Composes one whole turn of unObjet and writes it as a looping GIF.
