@@ -73,8 +73,9 @@ void surveille(const std::string& temporaire) {
 
 void fin_de_surveillance() {
     if (temporaire_en_cours[0] == '\0') return;
-    for (std::size_t i = 0; i < std::size(SIGNAUX); ++i)
+    for (std::size_t i = 0; i < std::size(SIGNAUX); ++i) {
         sigaction(SIGNAUX[i], &avant_nous[i], nullptr);
+    }
     temporaire_en_cours[0] = '\0';
 }
 
@@ -102,44 +103,54 @@ bool suit_les_liens(const char* chemin, std::string& cible, int& err) {
     return true;
 }
 
+// Opens the temporary file beside the target, with the mode of the file it
+// replaces or the one a new file gets; err tells why it could not.
+std::FILE* ouvre_temporaire(Sortie& s, bool existe, mode_t ancien, int& err) {
+    const std::filesystem::path cible = s.cible;
+    const std::filesystem::path dossier = cible.has_parent_path() ? cible.parent_path() : ".";
+    std::string modele = (dossier / ("." + cible.filename().string() + ".XXXXXX")).string();
+    // No signal between the file's creation and its handler's knowing it.
+    sigset_t signaux, avant;
+    sigemptyset(&signaux);
+    for (const int sig : SIGNAUX)
+        sigaddset(&signaux, sig);
+    sigprocmask(SIG_BLOCK, &signaux, &avant);
+    const int fd = mkstemp(modele.data());
+    err = errno;
+    if (fd >= 0) {
+        s.temporaire = modele;
+        surveille(s.temporaire);
+    }
+    sigprocmask(SIG_SETMASK, &avant, nullptr);
+    if (fd < 0) return nullptr;
+    const mode_t masque = umask(0);
+    umask(masque);
+    std::FILE* f =
+        fchmod(fd, existe ? ancien & 07777 : 0666 & ~masque) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (f != nullptr) return f;
+    err = errno;
+    close(fd);
+    unlink(s.temporaire.c_str());
+    fin_de_surveillance();
+    return nullptr;
+}
+
 bool ouvre(const char* chemin, Sortie& s, std::string& erreur) {
-    int err = 0;
-    if (chemin[0] == '\0')
-        err = ENOENT;
-    else
-        suit_les_liens(chemin, s.cible, err);
-    struct stat st {};
-    const bool existe = err == 0 && stat(s.cible.c_str(), &st) == 0;
-    if (err == 0 && existe && !S_ISREG(st.st_mode)) {
-        s.f = std::fopen(chemin, "wb");
-        if (s.f == nullptr) err = errno;
-    } else if (err == 0 && existe && access(s.cible.c_str(), W_OK) != 0) {
-        err = errno; // a file that may not be written is not replaced either
-    } else if (err == 0) {
-        const std::filesystem::path cible = s.cible;
-        const std::filesystem::path dossier = cible.has_parent_path() ? cible.parent_path() : ".";
-        std::string modele = (dossier / ("." + cible.filename().string() + ".XXXXXX")).string();
-        const int fd = mkstemp(modele.data());
-        if (fd < 0) {
+    int err = chemin[0] == '\0' ? ENOENT : 0;
+    if (err == 0 && suit_les_liens(chemin, s.cible, err)) {
+        struct stat st {};
+        const bool existe = stat(s.cible.c_str(), &st) == 0;
+        if (existe && !S_ISREG(st.st_mode)) {
+            s.f = std::fopen(chemin, "wb");
             err = errno;
+        } else if (existe && access(s.cible.c_str(), W_OK) != 0) {
+            err = errno; // a file that may not be written is not replaced either
         } else {
-            s.temporaire = modele;
-            surveille(s.temporaire);
-            // The mode of the file replaced, or the one a new file gets.
-            const mode_t masque = umask(0);
-            umask(masque);
-            const mode_t mode = existe ? (st.st_mode & 07777) : (0666 & ~masque);
-            s.f = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
-            if (s.f == nullptr) {
-                err = errno;
-                close(fd);
-                unlink(s.temporaire.c_str());
-                fin_de_surveillance();
-            }
+            s.f = ouvre_temporaire(s, existe, st.st_mode, err);
         }
     }
-    if (err == 0) return true;
-    erreur = echec_ecriture(chemin, err);
+    if (s.f != nullptr) return true;
+    erreur = echec_ecriture(chemin, err != 0 ? err : EIO);
     return false;
 }
 
