@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/image.h"
 #include "app/snap_image.h"
@@ -134,9 +135,15 @@ int lit_options(int argc, char** argv, Options& o) {
         if (faute.empty()) faute = std::move(message);
     };
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":h", OPTIONS, nullptr)) != -1;) {
+    // The file names in their order, before and after the options ("-" first in
+    // the list: whatever POSIXLY_CORRECT says), and all that follows --.
+    std::vector<const char*> fichiers;
+    for (int c; (c = getopt_long(argc, argv, "-:h", OPTIONS, nullptr)) != -1;) {
         const char** valeur = nullptr;
         switch (c) {
+        case 1:
+            fichiers.push_back(optarg);
+            break;
         case 'h':
         case OPTION_VERSION:
             if (demande == 0) demande = c;
@@ -171,10 +178,11 @@ int lit_options(int argc, char** argv, Options& o) {
     if (demande == OPTION_VERSION) return affiche(VERSION, "la version");
     if (!faute.empty()) return usage(faute);
 
-    if (optind < argc) o.modele = argv[optind];
-    if (o.modele == nullptr) return usage("il manque le fichier modèle");
-    if (optind + 1 < argc) {
-        return usage(texte("un seul fichier modèle à la fois (« %s » en trop)", argv[optind + 1]));
+    fichiers.insert(fichiers.end(), argv + optind, argv + argc);
+    if (fichiers.empty()) return usage("il manque le fichier modèle");
+    o.modele = fichiers[0];
+    if (fichiers.size() > 1) {
+        return usage(texte("un seul fichier modèle à la fois (« %s » en trop)", fichiers[1]));
     }
     if (o.png != nullptr && o.gif != nullptr) return usage("--out et --gif ne vont pas ensemble");
     if (o.png == nullptr && o.gif == nullptr) {
