@@ -108,7 +108,10 @@ bool suit_les_liens(const char* chemin, std::string& cible, int& err) {
 std::FILE* ouvre_temporaire(Sortie& s, bool existe, mode_t ancien, int& err) {
     const std::filesystem::path cible = s.cible;
     const std::filesystem::path dossier = cible.has_parent_path() ? cible.parent_path() : ".";
-    std::string modele = (dossier / ("." + cible.filename().string() + ".XXXXXX")).string();
+    std::string nom = ".";
+    nom += cible.filename().string();
+    nom += ".XXXXXX";
+    std::string modele = (dossier / nom).string();
     // No signal between the file's creation and its handler's knowing it.
     sigset_t signaux, avant;
     sigemptyset(&signaux);
