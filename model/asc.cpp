@@ -1,9 +1,9 @@
 #include "model/asc.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <charconv>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -85,10 +85,16 @@ int cherche(const Morceau& m, int depuis, char marque) {
 }
 
 // A value begins two characters after its mark, but never past the piece's NUL.
-int debut_valeur(const Morceau& m, int marque) { return marque + 2 < m.longueur ? marque + 2 : m.longueur; }
+int debut_valeur(const Morceau& m, int marque) {
+    return marque + 2 < m.longueur ? marque + 2 : m.longueur;
+}
 
-bool blanc_c(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool chiffre(char c) { return c >= '0' && c <= '9'; }
+bool blanc_c(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool chiffre(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Whether a validated decimal text (sign, digits, point, exponent) that is
 // out of range overflows rather than underflows: from the power of ten of its
@@ -173,7 +179,8 @@ bool lire_reel(const Morceau& m, int i, float& valeur) {
         // As "%f": an overflow gives an infinity, an underflow a zero.
         double d = 0;
         const auto rd = std::from_chars(texte, s + i, d, std::chars_format::general);
-        if (rd.ec == std::errc{} && std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) {
+        if (rd.ec == std::errc{} &&
+            std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) {
             valeur = static_cast<float>(d);
         } else {
             const bool grand = rd.ec == std::errc{} || trop_grand(s + debut, s + i);
@@ -240,7 +247,8 @@ Lecture refuse(Lecteur& l, const char* format, ...) {
 Lecture valeur_de(Lecteur& l, const Morceau& m, int& i, char marque) {
     const int p = cherche(m, i, marque);
     if (p < 0) {
-        return refuse(l, "%s ligne %lld : marque %c absente", l.nom, static_cast<long long>(m.ligne), marque);
+        return refuse(l, "%s ligne %lld : marque %c absente", l.nom,
+                      static_cast<long long>(m.ligne), marque);
     }
     i = debut_valeur(m, p);
     return Lecture::ok;
@@ -248,8 +256,8 @@ Lecture valeur_de(Lecteur& l, const Morceau& m, int& i, char marque) {
 
 Lecture sommet(Lecteur& l, const Morceau& m) {
     if (l.Nb_points >= MAX_SOMMETS) {
-        return refuse(l, "%s ligne %lld : trop de sommets (plus de %d)", l.nom, static_cast<long long>(m.ligne),
-                      MAX_SOMMETS);
+        return refuse(l, "%s ligne %lld : trop de sommets (plus de %d)", l.nom,
+                      static_cast<long long>(m.ligne), MAX_SOMMETS);
     }
     float* coord[3] = {&l.x, &l.y, &l.z};
     const char marques[3] = {'X', 'Y', 'Z'};
@@ -265,8 +273,8 @@ Lecture sommet(Lecteur& l, const Morceau& m) {
 
 Lecture face(Lecteur& l, const Morceau& m) {
     if (l.Nb_faces >= MAX_POLYGONES) {
-        return refuse(l, "%s ligne %lld : trop de faces (plus de %d)", l.nom, static_cast<long long>(m.ligne),
-                      MAX_POLYGONES);
+        return refuse(l, "%s ligne %lld : trop de faces (plus de %d)", l.nom,
+                      static_cast<long long>(m.ligne), MAX_POLYGONES);
     }
     std::int16_t valeurs[3];
     const char marques[3] = {'A', 'B', 'C'};
@@ -325,11 +333,13 @@ Lecture lire(std::FILE* fichier, Lecteur& l) {
                 const Lecteur::Origine& o = l.origines[f];
                 const auto ecrit = static_cast<std::int16_t>(v - o.decalage);
                 if (o.decalage == 0) {
-                    return refuse(l, "%s ligne %lld : indice de sommet %d hors des %d sommets du fichier", l.nom,
-                                  static_cast<long long>(o.ligne), v, l.Nb_points);
+                    return refuse(
+                        l, "%s ligne %lld : indice de sommet %d hors des %d sommets du fichier",
+                        l.nom, static_cast<long long>(o.ligne), v, l.Nb_points);
                 }
                 return refuse(l,
-                              "%s ligne %lld : indice de sommet %d de son objet (%d dans le fichier) hors des %d "
+                              "%s ligne %lld : indice de sommet %d de son objet (%d dans le "
+                              "fichier) hors des %d "
                               "sommets du fichier",
                               l.nom, static_cast<long long>(o.ligne), ecrit, v, l.Nb_points);
             }
@@ -347,7 +357,8 @@ Lecteur nouveau_lecteur(const char* nom, char* message, std::size_t taille) {
 
 void range(const Lecteur& l, Lecture r) {
     const bool ok = r == Lecture::ok;
-    unObjet.nbpolygone = ok ? l.Nb_faces : std::int16_t{0}; // a refused file leaves the object empty
+    unObjet.nbpolygone =
+        ok ? l.Nb_faces : std::int16_t{0}; // a refused file leaves the object empty
     unObjet.nbsommet = ok ? l.Nb_points : std::int16_t{0};
 }
 
@@ -366,7 +377,8 @@ Lecture lireASC(const char* nom, char* message, std::size_t taille) {
     if (fichier == nullptr) {
         const int erreur = errno; // kept for perror
         range(l, Lecture::ouverture);
-        refuse(l, "%s : impossible d'ouvrir le fichier en lecture (%s)", nom, std::strerror(erreur));
+        refuse(l, "%s : impossible d'ouvrir le fichier en lecture (%s)", nom,
+               std::strerror(erreur));
         errno = erreur;
         return Lecture::ouverture;
     }

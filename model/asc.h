@@ -7,9 +7,9 @@
 namespace toupie {
 
 enum class Lecture {
-    ok,         // unObjet holds the file
-    ouverture,  // the file could not be opened; errno tells why
-    refus,      // the file breaks a limit of the reader; the message tells which
+    ok,        // unObjet holds the file
+    ouverture, // the file could not be opened; errno tells why
+    refus,     // the file breaks a limit of the reader; the message tells which
 };
 
 // Reads the model file `nom` into unObjet. On failure returns the reason and

@@ -78,9 +78,8 @@ TEST_F(Transformation, CountOfZeroWritesNothingAndNothingBeyondTheCount) {
         unObjet.sommet[v].local = {1, 2, 3};
     }
     transformation(matrice);
-    EXPECT_EQ(std::memcmp(&avant.sommet[3], &unObjet.sommet[3],
-                          sizeof(_sommet) * (MAX_SOMMETS - 3)),
-              0);
+    EXPECT_EQ(
+        std::memcmp(&avant.sommet[3], &unObjet.sommet[3], sizeof(_sommet) * (MAX_SOMMETS - 3)), 0);
     EXPECT_EQ(std::memcmp(avant.poly, unObjet.poly, sizeof avant.poly), 0);
 }
 
@@ -101,9 +100,9 @@ void verifier(const Projete& c) {
 
 TEST(Projection, TruncatesTowardZeroWithoutRoundingToFloat) {
     const Projete cas[] = {
-        {{1, 1, -100}, 157, 97},   // 157.5 and 97.5 truncated, not rounded
-        {{3, 0, -4}, -27, 100},    // -27.5 toward zero, not down to -28
-        {{10, 0, 100}, 185, 100},  // positive z goes through the same formulas
+        {{1, 1, -100}, 157, 97},  // 157.5 and 97.5 truncated, not rounded
+        {{3, 0, -4}, -27, 100},   // -27.5 toward zero, not down to -28
+        {{10, 0, 100}, 185, 100}, // positive z goes through the same formulas
         {{0, 0, -100}, 160, 100},
         {{1e-7f, -1e-7f, -100}, 159, 100}, // 159.99999975 would round to 160 as a float
         // Multiplied, then divided: x * 250 / z is -125 exactly, x * (250 / z) a little above.
@@ -124,7 +123,7 @@ TEST(Projection, FarPointsSaturateOnTheirOwnSide) {
         {{-32608, -32668, -250}, 32767, 32767}, // 32768: would wrap to -32768
         {{32928, 32868, -250}, -32768, -32768},
         {{32929, 32869, -250}, -32768, -32768}, // -32769: would wrap to 32767
-        {{1, -1, 1e-30f}, 32767, -32768},        // a vertex just in front of the viewer
+        {{1, -1, 1e-30f}, 32767, -32768},       // a vertex just in front of the viewer
         {{1, -1, -1e-30f}, -32768, 32767},
         {{1e38f, -1e38f, -1e-38f}, -32768, 32767},
         {{3e38f, -3e38f, 1}, 32767, -32768},
@@ -136,14 +135,11 @@ TEST(Projection, FarPointsSaturateOnTheirOwnSide) {
 
 TEST(Projection, NonFiniteValuesGetDefinedPoints) {
     const Projete cas[] = {
-        {{1, -1, 0}, 32767, -32768},    // x / 0 is infinite, on the side of x
-        {{-1, 1, 0}, -32768, 32767},
-        {{1, -1, -0.0f}, -32768, 32767},
-        {{0, 0, 0}, 160, 100},          // 0 / 0: the point at the viewer, at the centre
-        {{0, 5, 0}, 160, 32767},
-        {{inf, -inf, -100}, -32768, 32767},
-        {{inf, inf, inf}, 160, 100},
-        {{nan, nan, -100}, 160, 100},
+        {{1, -1, 0}, 32767, -32768}, // x / 0 is infinite, on the side of x
+        {{-1, 1, 0}, -32768, 32767}, {{1, -1, -0.0f}, -32768, 32767},
+        {{0, 0, 0}, 160, 100}, // 0 / 0: the point at the viewer, at the centre
+        {{0, 5, 0}, 160, 32767},     {{inf, -inf, -100}, -32768, 32767},
+        {{inf, inf, inf}, 160, 100}, {{nan, nan, -100}, 160, 100},
         {{1, 1, nan}, 160, 100},
     };
     for (const Projete& c : cas) {
@@ -178,9 +174,9 @@ int tour_complet() {
 
 // Points that pass near or behind the viewer (distance 100) as the model turns.
 TEST_F(Transformation, ModelReachingPastTheViewerKeepsEveryPointOnItsSide) {
-    const _3D points[] = {{290, 0, 0}, {0, 290, 0}, {0, 0, 290}, {-290, 0, 0},
+    const _3D points[] = {{290, 0, 0},  {0, 290, 0},  {0, 0, 290},   {-290, 0, 0},
                           {0, -290, 0}, {0, 0, -290}, {205, 205, 0}, {-167, 167, 167},
-                          {100, 0, 0}, {0, 100, 0}, {0, 0, 100}, {70.71068f, 70.71068f, 0}};
+                          {100, 0, 0},  {0, 100, 0},  {0, 0, 100},   {70.71068f, 70.71068f, 0}};
     unObjet.nbsommet = sizeof points / sizeof points[0];
     for (int v = 0; v < unObjet.nbsommet; ++v) {
         unObjet.sommet[v].local = points[v];
@@ -197,7 +193,7 @@ TEST_F(Transformation, CorpusFileReachingPastTheViewer) {
 }
 
 class Normales : public Geometrie {
-protected:
+  protected:
     void face(int f, std::int16_t a, std::int16_t b, std::int16_t c) {
         unObjet.poly[f].a = a;
         unObjet.poly[f].b = b;
@@ -254,7 +250,8 @@ TEST_F(Normales, UnitLengthAfterTheFrameMatrix) {
     calcnormal();
     const _3D n = unObjet.poly[0].normale;
     EXPECT_NEAR(std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z), 1.0, 1e-7);
-    EXPECT_NEAR(n.x, 0.0, 1e-6); // (0, 0, 1) about y -> (1, 0, 0), about x stays, about z -> (0, 1, 0)
+    EXPECT_NEAR(n.x, 0.0,
+                1e-6); // (0, 0, 1) about y -> (1, 0, 0), about x stays, about z -> (0, 1, 0)
     EXPECT_NEAR(n.y, 1.0, 1e-6);
     EXPECT_NEAR(n.z, 0.0, 1e-6);
 }
@@ -278,8 +275,7 @@ TEST_F(Normales, CountOfZeroWritesNothingAndNothingBeyondTheCount) {
     unObjet.nbpolygone = 1;
     calcnormal();
     EXPECT_3D(unObjet.poly[0].normale, 0.0f, 0.0f, 1.0f);
-    EXPECT_EQ(std::memcmp(&avant.poly[1], &unObjet.poly[1], sizeof(_tri) * (MAX_POLYGONES - 1)),
-              0);
+    EXPECT_EQ(std::memcmp(&avant.poly[1], &unObjet.poly[1], sizeof(_tri) * (MAX_POLYGONES - 1)), 0);
     EXPECT_EQ(std::memcmp(avant.sommet, unObjet.sommet, sizeof avant.sommet), 0);
 }
 
