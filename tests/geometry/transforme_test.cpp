@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -184,11 +185,42 @@ TEST_F(Transformation, ModelReachingPastTheViewerKeepsEveryPointOnItsSide) {
     EXPECT_GT(tour_complet(), 0);
 }
 
-// A real file from another program with coordinates near +-290.
-TEST_F(Transformation, CorpusFileReachingPastTheViewer) {
+// A model file as exporters write them (CR LF, two objects), with coordinates
+// near +-290, read through the reader.
+TEST_F(Transformation, ModelFileReachingPastTheViewer) {
+    const char texte[] = "Named object: \"boite\"\r\n"
+                         "Tri-mesh, Vertices: 8     Faces: 2\r\n"
+                         "Vertex list:\r\n"
+                         "Vertex 0:  X: -288.382202     Y: -272.040527     Z: -177.357361\r\n"
+                         "Vertex 1:  X: 289.640259     Y: -272.040527     Z: -177.357361\r\n"
+                         "Vertex 2:  X: 289.640259     Y: 271.5     Z: -177.357361\r\n"
+                         "Vertex 3:  X: -288.382202     Y: 271.5     Z: -177.357361\r\n"
+                         "Vertex 4:  X: -288.382202     Y: -272.040527     Z: 290.275513\r\n"
+                         "Vertex 5:  X: 289.640259     Y: -272.040527     Z: 290.275513\r\n"
+                         "Vertex 6:  X: 289.640259     Y: 271.5     Z: 290.275513\r\n"
+                         "Vertex 7:  X: -288.382202     Y: -0     Z: 290.275513\r\n"
+                         "Face list:\r\n"
+                         "Face 0:    A:0 B:1 C:2 AB:1 BC:1 CA:0\r\n"
+                         "Face 1:    A:4 B:5 C:6 AB:1 BC:1 CA:0\r\n"
+                         "\r\n"
+                         "Named object: \"plaque\"\r\n"
+                         "Tri-mesh, Vertices: 3     Faces: 1\r\n"
+                         "Vertex list:\r\n"
+                         "Vertex 0:  X: -254.021744     Y: -16.752945     Z: 136.444794\r\n"
+                         "Vertex 1:  X: -254.021698     Y: -119.600334     Z: -118.90049\r\n"
+                         "Vertex 2:  X: -254.021744     Y: -287.912354     Z: 31.824129\r\n"
+                         "Face list:\r\n"
+                         "Face 0:    A:1 B:0 C:2 AB:1 BC:1 CA:1\r\n";
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(texte, 1, sizeof texte - 1, f), sizeof texte - 1);
+    std::rewind(f);
     char message[512] = "";
-    ASSERT_EQ(lireASC(TOUPIE_CORPUS_DIR "/testi.asc", message, sizeof message), Lecture::ok)
-        << message;
+    const Lecture r = lireASC(f, "boites.asc", message, sizeof message);
+    std::fclose(f);
+    ASSERT_EQ(r, Lecture::ok) << message;
+    ASSERT_EQ(unObjet.nbsommet, 11);
+    EXPECT_EQ(unObjet.sommet[10].local.y, -287.912354f);
     EXPECT_GT(tour_complet(), 0);
 }
 
