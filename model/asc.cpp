@@ -1,14 +1,14 @@
 #include "model/asc.h"
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <locale.h>
+#include <stdlib.h> // strtof_l
 
 #include "model/objet.h"
 
@@ -96,42 +96,11 @@ bool chiffre(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Whether a validated decimal text (sign, digits, point, exponent) that is
-// out of range overflows rather than underflows: from the power of ten of its
-// first non-zero digit.
-bool trop_grand(const char* p, const char* fin) {
-    if (*p == '+' || *p == '-') {
-        ++p;
-    }
-    long long entiers = 0, premier = -1, rang_chiffre = 0;
-    bool point = false;
-    for (; p < fin && (chiffre(*p) || *p == '.'); ++p) {
-        if (*p == '.') {
-            point = true;
-            continue;
-        }
-        entiers += point ? 0 : 1;
-        if (premier < 0 && *p != '0') {
-            premier = rang_chiffre;
-        }
-        ++rang_chiffre;
-    }
-    if (premier < 0) {
-        return false; // zero
-    }
-    long long exposant = 0;
-    bool negatif = false;
-    if (p < fin) { // 'e' or 'E', then an optional sign and digits
-        ++p;
-        if (*p == '+' || *p == '-') {
-            negatif = *p == '-';
-            ++p;
-        }
-        for (; p < fin; ++p) {
-            exposant = exposant < 1000000 ? exposant * 10 + (*p - '0') : exposant;
-        }
-    }
-    return entiers - 1 - premier + (negatif ? -exposant : exposant) > 0;
+// The C locale, whatever the program's: its decimal point is '.'. (The "C"
+// locale is always there: glibc gives its built-in one.)
+locale_t locale_c() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
 }
 
 // A number in the notation that "%f" reads, from `i` up to the end of the
@@ -172,22 +141,11 @@ bool lire_reel(const Morceau& m, int i, float& valeur) {
             i = k; // an exponent without digits is not part of the number
         }
     }
-    const char* texte = s + debut + (s[debut] == '+' ? 1 : 0); // from_chars takes no '+'
-    const bool moins = s[debut] == '-';
-    const auto r = std::from_chars(texte, s + i, valeur, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        // As "%f": an overflow gives an infinity, an underflow a zero.
-        double d = 0;
-        const auto rd = std::from_chars(texte, s + i, d, std::chars_format::general);
-        if (rd.ec == std::errc{} &&
-            std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) {
-            valeur = static_cast<float>(d);
-        } else {
-            const bool grand = rd.ec == std::errc{} || trop_grand(s + debut, s + i);
-            const float v = grand ? std::numeric_limits<float>::infinity() : 0.0f;
-            valeur = moins ? -v : v;
-        }
-    }
+    // strtof gets the checked text alone: on the piece it would read on ("0x10").
+    char texte[LONGUEUR_MORCEAU + 1];
+    std::memcpy(texte, s + debut, static_cast<std::size_t>(i - debut));
+    texte[i - debut] = '\0';
+    valeur = strtof_l(texte, nullptr, locale_c()); // out of range: an infinity or a zero, as "%f"
     return true;
 }
 
