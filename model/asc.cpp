@@ -14,6 +14,8 @@
 
 namespace toupie {
 
+std::int64_t longueur_max_fichier = LONGUEUR_MAX_FICHIER;
+
 namespace {
 
 constexpr int LONGUEUR_MORCEAU = 99; // characters of one line piece, at most
@@ -25,6 +27,8 @@ struct Flux {
     bool fini;          // end of file, Ctrl-Z or read error met
     bool erreur;        // the last read failed
     int cause;          // errno of that failure
+    bool trop_long;     // more than longueur_max_fichier bytes
+    std::int64_t lus;   // bytes read, carriage returns included
     std::int64_t ligne; // line of the next piece, from 1
 };
 
@@ -48,6 +52,11 @@ bool lire_morceau(Flux& flux, Morceau& m) {
             flux.cause = errno;
             break;
         }
+        if (++flux.lus > longueur_max_fichier) {
+            flux.fini = true;
+            flux.trop_long = true;
+            break;
+        }
         if (c == '\r') {
             continue; // text mode drops it wherever it stands
         }
@@ -62,8 +71,8 @@ bool lire_morceau(Flux& flux, Morceau& m) {
         }
     }
     m.chaine[m.longueur] = '\0';
-    if (flux.erreur) {
-        return false; // like fgets: a piece cut by an error does not count
+    if (flux.erreur || flux.trop_long) {
+        return false; // like fgets: a piece cut by an error does not count (nor by the bound)
     }
     return m.longueur > 0;
 }
@@ -261,7 +270,7 @@ Lecture face(Lecteur& l, const Morceau& m) {
 
 // The whole reading; the counts are left in the reader for the caller to store.
 Lecture lire(std::FILE* fichier, Lecteur& l) {
-    Flux flux{fichier, false, false, 0, 1};
+    Flux flux{fichier, false, false, 0, false, 0, 1};
     Morceau m{};
     while (lire_morceau(flux, m)) {
         Lecture r = Lecture::ok;
@@ -282,6 +291,10 @@ Lecture lire(std::FILE* fichier, Lecteur& l) {
     }
     if (flux.erreur) {
         return refuse(l, "%s : erreur de lecture (%s)", l.nom, std::strerror(flux.cause));
+    }
+    if (flux.trop_long) {
+        return refuse(l, "%s : fichier trop long (plus de %lld octets)", l.nom,
+                      static_cast<long long>(longueur_max_fichier));
     }
     for (int f = 0; f < l.Nb_faces; ++f) {
         const _tri& t = unObjet.poly[f];

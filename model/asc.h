@@ -2,9 +2,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace toupie {
+
+// The longest model file read, in bytes. Real exports stay under 1 MiB; a file
+// that goes on past this (a device, an endless pipe) is refused, not read for ever.
+constexpr std::int64_t LONGUEUR_MAX_FICHIER = std::int64_t{64} << 20;
+
+// The bound in force: LONGUEUR_MAX_FICHIER, lowered by tests only.
+extern std::int64_t longueur_max_fichier;
 
 enum class Lecture {
     ok,        // unObjet holds the file

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "model/asc.h"
@@ -57,6 +59,7 @@ const std::string TROIS = "Vertex X:0 Y:0 Z:0\nVertex X:1 Y:0 Z:0\nVertex X:0 Y:
 class Lecteur : public ::testing::Test {
   protected:
     void SetUp() override { unObjet = _objet{}; }
+    void TearDown() override { longueur_max_fichier = LONGUEUR_MAX_FICHIER; }
 };
 
 struct Cas {
@@ -344,6 +347,43 @@ TEST_F(Lecteur, ParNomDeFichier) {
     EXPECT_EQ(std::string(message), d.chemin() + " : erreur de lecture (Is a directory)");
 }
 
+// Lengths are counted in bytes read, carriage returns included: up to the
+// bound a file is read to its last line, a byte more and it is refused; what
+// follows a Ctrl-Z is never read, so never counted.
+TEST_F(Lecteur, LongueurBornee) {
+    const std::string sommet = "Vertex X:1 Y:2 Z:3\n";                        // 19 bytes
+    const auto lignes = [](int n) { return std::string(n - 1, ' ') + "\n"; }; // n bytes
+    struct Cas {
+        const char* nom;
+        std::string contenu;
+        float x; // of the last vertex read; 0 when the file is refused
+    } const cas[] = {
+        {"64 octets tout juste", lignes(45) + sommet, 1},
+        {"64 octets sans saut final", lignes(46) + "Vertex X:7 Y:2 Z:3", 7},
+        {"un octet de plus", lignes(46) + sommet, 0},
+        {"un octet de plus, un retour chariot", lignes(45) + "Vertex X:1 Y:2 Z:3\r\n", 0},
+        {"les retours chariot comptent", std::string(45, '\r') + sommet + "\r", 0},
+        {"au-dela, mais apres un Ctrl-Z", sommet + "Vertex X:5 Y:5 Z:5\x1a" + lignes(200) + sommet,
+         5},
+    };
+    longueur_max_fichier = 64;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        unObjet = _objet{};
+        std::string message;
+        const Lecture r = lit(c.contenu, &message);
+        if (c.x == 0) {
+            EXPECT_EQ(r, Lecture::refus);
+            EXPECT_EQ(message, "essai.asc : fichier trop long (plus de 64 octets)");
+            EXPECT_EQ(unObjet.nbsommet, 0);
+        } else {
+            EXPECT_EQ(r, Lecture::ok) << message;
+            ASSERT_GE(unObjet.nbsommet, 1);
+            EXPECT_EQ(unObjet.sommet[unObjet.nbsommet - 1].local.x, c.x);
+        }
+    }
+}
+
 class LoadASC : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -365,6 +405,16 @@ TEST_F(LoadASC, FichierRefuse) {
     const std::string chemin = d.ecrit("cube.asc", sommets(80));
     EXPECT_EXIT(loadASC(chemin.c_str()), ::testing::ExitedWithCode(254),
                 "^/.*/cube\\.asc ligne 76 : trop de sommets \\(plus de 75\\)\n$");
+}
+
+// ln -s /dev/zero cube.asc: refused at the real bound, 64 MiB (a fraction of
+// a second), where it once spun for ever.
+TEST_F(LoadASC, FichierSansFin) {
+    test::Dossier d;
+    const std::string chemin = d.chemin() + "/cube.asc";
+    ASSERT_EQ(symlink("/dev/zero", chemin.c_str()), 0);
+    EXPECT_EXIT(loadASC(chemin.c_str()), ::testing::ExitedWithCode(254),
+                "^/.*/cube\\.asc : fichier trop long \\(plus de 67108864 octets\\)\n$");
 }
 
 TEST_F(LoadASC, FichierLu) {
