@@ -194,6 +194,7 @@ struct Lecteur {
     struct Origine {
         std::int64_t ligne;
         std::int16_t decalage;
+        char texte[3][TAILLE_TEMP]; // a value past 16 bits as written (sign, digits), else ""
     } origines[MAX_POLYGONES];
 };
 
@@ -238,12 +239,32 @@ Lecture sommet(Lecteur& l, const Morceau& m) {
     return Lecture::ok;
 }
 
+// The number of a face value text as the file writes it (its sign and digits,
+// as lire_entier reads them) when `tronque`: its low 16 bits alone would name
+// another vertex in the messages. Otherwise "".
+void texte_si_tronque(const char* temp, bool tronque, char (&texte)[TAILLE_TEMP]) {
+    std::size_t n = 0;
+    if (tronque) {
+        while (blanc_c(*temp)) {
+            ++temp;
+        }
+        if (*temp == '+' || *temp == '-') {
+            texte[n++] = *temp++;
+        }
+        while (chiffre(*temp)) {
+            texte[n++] = *temp++;
+        }
+    }
+    texte[n] = '\0';
+}
+
 Lecture face(Lecteur& l, const Morceau& m) {
     if (l.Nb_faces >= MAX_POLYGONES) {
         return refuse(l, "%s ligne %lld : trop de faces (plus de %d)", l.nom,
                       static_cast<long long>(m.ligne), MAX_POLYGONES);
     }
     std::int16_t valeurs[3];
+    Lecteur::Origine& o = l.origines[l.Nb_faces];
     const char marques[3] = {'A', 'B', 'C'};
     int i = 0;
     for (int k = 0; k < 3; ++k) {
@@ -256,14 +277,17 @@ Lecture face(Lecteur& l, const Morceau& m) {
         const int n = j - i < TAILLE_TEMP - 1 ? j - i : TAILLE_TEMP - 1;
         std::memcpy(temp, m.chaine + i, static_cast<std::size_t>(n));
         temp[n] = '\0';
-        const auto v = static_cast<std::int16_t>(lire_entier(temp)); // the low 16 bits
+        const std::int32_t lu = lire_entier(temp);
+        const auto v = static_cast<std::int16_t>(lu); // the low 16 bits
         valeurs[k] = static_cast<std::int16_t>(v + l.decalage);
+        texte_si_tronque(temp, lu != v, o.texte[k]);
     }
     _tri& t = unObjet.poly[l.Nb_faces];
     t.a = valeurs[0];
     t.b = valeurs[1];
     t.c = valeurs[2];
-    l.origines[l.Nb_faces] = {m.ligne, l.decalage};
+    o.ligne = m.ligne;
+    o.decalage = l.decalage;
     ++l.Nb_faces;
     return Lecture::ok;
 }
@@ -298,22 +322,39 @@ Lecture lire(std::FILE* fichier, Lecteur& l) {
     }
     for (int f = 0; f < l.Nb_faces; ++f) {
         const _tri& t = unObjet.poly[f];
-        for (const std::int16_t v : {t.a, t.b, t.c}) {
-            if (v < 0 || v >= l.Nb_points) {
-                // The file holds the index within its object: show that one first.
-                const Lecteur::Origine& o = l.origines[f];
-                const auto ecrit = static_cast<std::int16_t>(v - o.decalage);
-                if (o.decalage == 0) {
-                    return refuse(
-                        l, "%s ligne %lld : indice de sommet %d hors des %d sommets du fichier",
-                        l.nom, static_cast<long long>(o.ligne), v, l.Nb_points);
-                }
-                return refuse(l,
-                              "%s ligne %lld : indice de sommet %d de son objet (%d dans le "
-                              "fichier) hors des %d "
-                              "sommets du fichier",
-                              l.nom, static_cast<long long>(o.ligne), ecrit, v, l.Nb_points);
+        const std::int16_t valeurs[3] = {t.a, t.b, t.c};
+        for (int k = 0; k < 3; ++k) {
+            const std::int16_t v = valeurs[k];
+            if (v >= 0 && v < l.Nb_points) {
+                continue;
             }
+            // The file holds the index within its object: show that one first,
+            // as written when 16 bits do not hold it.
+            const Lecteur::Origine& o = l.origines[f];
+            const auto ecrit = static_cast<std::int16_t>(v - o.decalage);
+            char nombre[TAILLE_TEMP];
+            if (o.texte[k][0] != '\0') {
+                std::memcpy(nombre, o.texte[k], sizeof nombre);
+            } else {
+                std::snprintf(nombre, sizeof nombre, "%d", ecrit);
+            }
+            const auto ligne = static_cast<long long>(o.ligne);
+            if (o.decalage == 0) {
+                return refuse(l,
+                              "%s ligne %lld : indice de sommet %s hors des %d sommets du fichier",
+                              l.nom, ligne, nombre, l.Nb_points);
+            }
+            if (o.texte[k][0] != '\0') { // too large to have a place among the file's vertices
+                return refuse(
+                    l,
+                    "%s ligne %lld : indice de sommet %s de son objet hors des %d sommets "
+                    "du fichier",
+                    l.nom, ligne, nombre, l.Nb_points);
+            }
+            return refuse(l,
+                          "%s ligne %lld : indice de sommet %s de son objet (%d dans le fichier) "
+                          "hors des %d sommets du fichier",
+                          l.nom, ligne, nombre, ecrit + o.decalage, l.Nb_points);
         }
     }
     return Lecture::ok;

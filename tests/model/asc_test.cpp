@@ -270,8 +270,6 @@ const std::vector<Refus> REFUS = {
      TROIS + "Named object\nVertex X:0 Y:0 Z:0\nVertex X:0 Y:0 Z:0\nFace A:0 B:1 C:2 \n",
      "essai.asc ligne 7 : indice de sommet 2 de son objet (5 dans le fichier) hors des 5 sommets "
      "du fichier"},
-    {"indice trop grand pour 32 bits", TROIS + "Face A:0 B:1 C:99999999999\n",
-     "essai.asc ligne 4 : indice de sommet -1 hors des 3 sommets du fichier"},
     {"faces sans sommets", "Face A:0 B:0 C:0\n",
      "essai.asc ligne 1 : indice de sommet 0 hors des 0 sommets du fichier"},
     {"marque Z absente", "Vertex X:1 Y:2\n", "essai.asc ligne 1 : marque Z absente"},
@@ -300,6 +298,39 @@ TEST_F(Lecteur, Refus) {
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(unObjet.nbsommet, 0);
         EXPECT_EQ(unObjet.nbpolygone, 0);
+    }
+}
+
+// A face value that 16 bits do not hold is named in the message as the file
+// writes it, not by the low 16 bits that the reader keeps (those low bits, in
+// range, would be accepted).
+TEST_F(Lecteur, GrandIndiceNommeTelQuEcrit) {
+    const std::string objet2 = TROIS + "Named object: \"b\"\n" + TROIS;
+    struct Cas {
+        std::string contenu;
+        std::string message; // after "essai.asc ligne "
+    } const cas[] = {
+        {TROIS + "Face A:0 B:1 C:4294967296\n", "4 : indice de sommet 4294967296 hors des 3"},
+        {TROIS + "Face A:0 B:1 C:99999999999\n", "4 : indice de sommet 99999999999 hors des 3"},
+        {TROIS + "Face A:2147483648 B:1 C:0\n", "4 : indice de sommet 2147483648 hors des 3"},
+        {TROIS + "Face A:0 B:65535 C:0\n", "4 : indice de sommet 65535 hors des 3"},
+        {TROIS + "Face A:0 B:32768 C:0\n", "4 : indice de sommet 32768 hors des 3"},
+        {TROIS + "Face A:0 B:-32769 C:0\n", "4 : indice de sommet -32769 hors des 3"},
+        {TROIS + "Face A:+70000 B:1 C:0\n", "4 : indice de sommet +70000 hors des 3"},
+        {TROIS + "Face A:\t000070000x B:1 C:0\n", "4 : indice de sommet 000070000 hors des 3"},
+        {TROIS + "Face A:0 B:1 C:" + std::string(60, '9') + "\n",
+         "4 : indice de sommet " + std::string(49, '9') + " hors des 3"}, // the 49 read
+        {objet2 + "Face A:0 B:1 C:65532\n", "8 : indice de sommet 65532 de son objet hors des 6"},
+        {objet2 + "Face A:0 B:1 C:32767\n",
+         "8 : indice de sommet 32767 de son objet (32770 dans le fichier) hors des 6"},
+        {objet2 + "Face A:0 B:1 C:32765\n",
+         "8 : indice de sommet 32765 de son objet (32768 dans le fichier) hors des 6"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.contenu);
+        std::string message;
+        EXPECT_EQ(lit(c.contenu, &message), Lecture::refus);
+        EXPECT_EQ(message, "essai.asc ligne " + c.message + " sommets du fichier");
     }
 }
 
