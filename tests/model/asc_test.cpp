@@ -197,8 +197,8 @@ const std::vector<Cas> CAS = {
      {{1, 2, 0}}},
 };
 
-TEST_F(Lecteur, Cas) {
-    for (const Cas& c : CAS) {
+void verifie(const std::vector<Cas>& table) {
+    for (const Cas& c : table) {
         SCOPED_TRACE(c.nom);
         unObjet = _objet{};
         std::string message;
@@ -216,6 +216,109 @@ TEST_F(Lecteur, Cas) {
             EXPECT_EQ((Indices{t.a, t.b, t.c}), c.faces[i]) << "face " << i;
         }
     }
+}
+
+TEST_F(Lecteur, Cas) {
+    verifie(CAS);
+}
+
+// The shapes that exporters' files take, in short excerpts.
+const std::string MAILLE = "Named object: \"Object01\"\r\n"
+                           "Tri-mesh, Vertices: 3     Faces: 1\r\n"
+                           "Vertex list:\r\n"
+                           "Vertex 0:  X: -254.021744     Y: -16.752945     Z: 136.444794\r\n"
+                           "Vertex 1:  X: -254.021698     Y: -119.600334     Z: -118.90049\r\n"
+                           "Vertex 2:  X: -254.021744     Y: -287.912354     Z: 31.824129\r\n"
+                           "Face list:\r\n"
+                           "Face 0:    A:1 B:0 C:2 AB:1 BC:1 CA:1\r\n"
+                           "Smoothing:  17\r\n";
+const std::vector<_3D> SOMMETS_MAILLE = {{-254.021744f, -16.752945f, 136.444794f},
+                                         {-254.021698f, -119.600334f, -118.90049f},
+                                         {-254.021744f, -287.912354f, 31.824129f}};
+const std::string PAGE = "\r\n                                     Page 1\r\n\r\n\r\n\r\n";
+
+const std::vector<Cas> EXPORTS = {
+    {"plusieurs objets, CR LF, -0, coordonnees de +-290",
+     "Ambient light color: Red=0.3 Green=0.3 Blue=0.3\r\n\r\n"
+     "Named object: \"Object02\"\r\n"
+     "Tri-mesh, Vertices: 4     Faces: 2\r\n"
+     "Vertex list:\r\n"
+     "Vertex 0:  X: -229.382202     Y: -272.040527     Z: -177.357361\r\n"
+     "Vertex 1:  X: 198.640259     Y: -272.040527     Z: -177.357361\r\n"
+     "Vertex 2:  X: 198.640259     Y: -0     Z: 196.275513\r\n"
+     "Vertex 3:  X: -229.382202     Y: 0     Z: 196.275513\r\n"
+     "Face list:\r\n"
+     "Face 0:    A:0 B:1 C:2 AB:1 BC:1 CA:0\r\n"
+     "Face 1:    A:0 B:2 C:3 AB:0 BC:1 CA:1\r\n"
+     "\r\n" +
+         MAILLE,
+     {{-229.382202f, -272.040527f, -177.357361f},
+      {198.640259f, -272.040527f, -177.357361f},
+      {198.640259f, -0.0f, 196.275513f},
+      {-229.382202f, 0, 196.275513f},
+      SOMMETS_MAILLE[0],
+      SOMMETS_MAILLE[1],
+      SOMMETS_MAILLE[2]},
+     {{0, 1, 2}, {0, 2, 3}, {5, 4, 6}}},
+    {"une lumiere et une camera avant les mailles",
+     "Named object: \"Light01\"\r\n"
+     "Direct light\r\n"
+     "Position:  X:426.159027 Y:1339.46167 Z:-934.576965\r\n"
+     "Light color: Red=1 Green=1 Blue=1\r\n\r\n"
+     "Named object: \"Camera01\"\r\n"
+     "Camera (50.000004mm)\r\n"
+     "Position:  X:-22.035801 Y:681.26532 Z:-50.255699\r\n"
+     "Target:  X:-22.03578 Y:-37.885574 Z:-51.699242\r\n"
+     "Bank angle: 0 degrees\r\n"
+     "Near 0 Far 1000\r\n\r\n" +
+         MAILLE,
+     SOMMETS_MAILLE,
+     {{1, 0, 2}}},
+    {"lignes Page N entre les lignes d'en-tete et dans les listes",
+     "Named object: \"Building20\"\r\n"
+     "Tri-mesh, Vertices: 3     Faces: 2\r\n" +
+         PAGE + "Vertex list:\r\nVertex 0:  X: 1     Y: 2     Z: 3\r\n" + PAGE +
+         "Vertex 1:  X: 4     Y: 5     Z: 6\r\nVertex 2:  X: 7     Y: 8     Z: 9\r\n" + PAGE +
+         "Face list:\r\n" + PAGE + "Face 0:    A:0 B:1 C:2 AB:1 BC:1 CA:0\r\n" +
+         "Material:\"CYANMETAL\"\r\n" + PAGE + "Face 1:    A:0 B:2 C:1 AB:0 BC:1 CA:1\r\n" +
+         "Material:\"CYANMETAL\"\r\nSmoothing:  1, 10\r\n",
+     {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}},
+     {{0, 1, 2}, {0, 2, 1}}},
+    {"Named Object avec un O capital: une ligne ignoree, les indices ne sont pas decales",
+     "Named object: \"a\"\nVertex 0:  X: 1 Y: 0 Z: 0\nVertex 1:  X: 2 Y: 0 Z: 0\n"
+     "Vertex 2:  X: 3 Y: 0 Z: 0\nFace 0:    A:0 B:1 C:2 AB:1 BC:1 CA:1\n"
+     "Named Object: \"b\"\nVertex 0:  X: 4 Y: 0 Z: 0\nFace 0:    A:2 B:1 C:0 AB:1 BC:1 CA:1\n",
+     {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}},
+     {{0, 1, 2}, {2, 1, 0}}},
+    {"X:-1.01 sans blanc apres les deux-points",
+     "Vertex 0:  X:-1.01 Y:+290 Z:-0.5\nVertex 1:  X:-1.01     Y:2.5     Z:-290\n",
+     {{-1.01f, 290, -0.5f}, {-1.01f, 2.5f, -290}},
+     {}},
+    {"valeur C finie par une tabulation avant AB:1",
+     TROIS + "Face 0:    A:0 B:1 C:2\tAB:1 BC:1 CA:1\r\nFace 1:    A:2 B:1 C:0\tAB:1\tBC:1\tCA:1\n",
+     {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+     {{0, 1, 2}, {2, 1, 0}}},
+    {"Vertex list et Face list sans deux-points",
+     "Named object: \"a\"\nTri-mesh, Vertices: 3     Faces: 1\nVertex list\n"
+     "Vertex 0:  X: 1 Y: 0 Z: 0\nVertex 1:  X: 0 Y: 1 Z: 0\nVertex 2:  X: 0 Y: 0 Z: 1\n"
+     "Face list\nFace 0:    A:0 B:1 C:2 AB:1 BC:1 CA:1\n",
+     {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+     {{0, 1, 2}}},
+    {"U et V sur la ligne de sommet",
+     "Vertex list:\nVertex 0:  X: 1.5     Y: -2     Z: 290     U: 0.25     V: 0.75\n"
+     "Vertex 1:  X:-3 Y:4 Z:-5 U:1 V:0\n",
+     {{1.5f, -2, 290}, {-3, 4, -5}},
+     {}},
+    {"CR LF et LF meles",
+     "Named object: \"a\"\r\nTri-mesh, Vertices: 3     Faces: 1\nVertex list:\r\n"
+     "Vertex 0:  X: 1 Y: 2 Z: 3\nVertex 1:  X: 4 Y: 5 Z: 6\r\nVertex 2:  X: 7 Y: 8 Z: 9\n"
+     "Face list:\nFace 0:    A:0 B:1 C:2 AB:1 BC:1 CA:1\r\n\nFace 1:    A:2 B:1 C:0\n",
+     {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}},
+     {{0, 1, 2}, {2, 1, 0}}},
+};
+
+TEST_F(Lecteur, FormesDesExports) {
+    verifie(EXPORTS);
 }
 
 TEST_F(Lecteur, PleineCapacite) {
