@@ -9,6 +9,7 @@
 #include "app/menu.h"
 #include "model/asc.h"
 #include "model/objet.h"
+#include "platform/sorties.h"
 #include "platform/vga.h"
 
 using namespace toupie;
@@ -25,6 +26,8 @@ namespace {
 } // namespace
 
 int main() {
+    plateforme::ordre_sorties = plateforme::sorties_du_programme;
+
     std::int16_t angle = 0;
     std::int16_t choix = 0;
 

@@ -11,7 +11,8 @@
 
 namespace toupie::test {
 
-// The frame matrix exactly as the animation loop builds it.
+// Identity, unit scale, the same angle about the three axes, 100 units back:
+// a typical frame's matrix, built by the functions under test.
 inline void cadre(std::int16_t angle) {
     ident_matrice(matrice);
     echelle(matrice, 1, 1, 1);

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/interne.h"
+#include "platform/console.h"
 #include "platform/vga.h"
 #include "tests/support/coquille.h"
 #include "tests/support/terminal.h"
@@ -45,7 +45,8 @@ void dit(const char* texte) {
 
 [[noreturn]] void clavier() {
     dit("pret\n");
-    while (!kbhit()) usleep(1000);
+    while (!kbhit())
+        usleep(1000);
     std::printf("vu %d\n", kbhit()); // seen, not taken
     std::printf("getch %d\n", getch());
     std::fflush(stdout);
@@ -82,7 +83,8 @@ enum class Fin { signal, sortie, faute };
         if (page == MAP_FAILED) std::_Exit(121);
         std::printf("%d\n", *static_cast<volatile int*>(page));
     }
-    for (;;) pause();
+    for (;;)
+        pause();
 }
 
 [[noreturn]] void arret() {
@@ -150,7 +152,7 @@ TEST(Console, ClavierLuSansEchoNiRetourEtReglagesRendus) {
     t.signal(SIGUSR2);
     ASSERT_TRUE(t.attend_texte("attend"));
     ASSERT_TRUE(t.attend([&] { return brut(t.reglages()); })); // getch waits without echo
-    t.envoie("\x1b[A"); // a cursor key: three bytes
+    t.envoie("\x1b[A");                                        // a cursor key: three bytes
     ASSERT_TRUE(t.attend_texte("getch 27"));
     EXPECT_EQ(t.ecran(), "pret\nvu 1\ngetch 97\nattend\ngetch 27");
     EXPECT_EQ(t.en_attente(), 2); // the rest of the key still waits
@@ -165,7 +167,7 @@ TEST(Console, ClavierLuSansEchoNiRetourEtReglagesRendus) {
     ASSERT_TRUE(t.attend_texte("texte"));
     EXPECT_EQ(t.ecran(), "texte"); // cleared, from the top left
     EXPECT_EQ(t.cellule(0, 0).avant, (Couleur{t.cellule(0, 0).avant.r, t.cellule(0, 0).avant.g,
-                                               t.cellule(0, 0).avant.b, true}));
+                                              t.cellule(0, 0).avant.b, true}));
     EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
 
     t.signal(SIGUSR2);
@@ -206,9 +208,12 @@ TEST(Console, TerminalRenduAChaqueFin) {
         ASSERT_TRUE(t.ecran_alternatif());
         ASSERT_FALSE(t.curseur_visible());
         ASSERT_TRUE(brut(t.reglages()));
-        if (c.cle) t.envoie(c.cle);
-        else if (c.sig && std::string(c.scenario) == "signal") t.signal(c.sig);
-        else t.signal(SIGUSR2);
+        if (c.cle)
+            t.envoie(c.cle);
+        else if (c.sig && std::string(c.scenario) == "signal")
+            t.signal(c.sig);
+        else
+            t.signal(SIGUSR2);
         const auto st = t.fin();
         ASSERT_TRUE(st);
         if (std::string(c.scenario) == "faute") {

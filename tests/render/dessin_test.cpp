@@ -220,7 +220,7 @@ TEST_F(Dessin, DesIndicesHorsDeLObjetNeSontPasLus) {
     EXPECT_EQ(pixels_allumes(), 45);
 }
 
-// With the frame of the animation at angle 0: the face of the description,
+// With the frame of the animation at angle 0: one face facing the viewer,
 // from its model positions through transformation and normals to the picture.
 TEST_F(Dessin, UneFaceDeFaceALAngleZero) {
     precalc();

@@ -42,7 +42,7 @@ const CasTriangle cas_triangles[] = {
     {"une seule rangee", {{{0, 5}, {10, 5}, {20, 5}}}, 200, 0, {}},
 };
 
-TEST(Scan, TableDesCasDecrits) {
+TEST(Scan, TableDeTrianglesTypiquesEtLimites) {
     for (const auto& c : cas_triangles) {
         SCOPED_TRACE(c.nom);
         const Image image = dessine(c.points);

@@ -13,9 +13,13 @@ namespace {
 
 unsigned char cellule(int x, int y) { return static_cast<unsigned char>(virtuel[y * 320 + x]); }
 
-TEST(Tampon, ObtenuAvantMainEtEcranSurLaMemoireVideo) {
+TEST(Tampon, ObtenuAvantMainUnBlocAPartDeLaMemoireVideo) {
     ASSERT_NE(virtuel, nullptr);
-    EXPECT_EQ(ecran, memoire_video);
+    std::memset(memoire_video, 0x11, TAILLE_VGA);
+    std::memset(virtuel, 0x22, TAILLE_TAMPON); // the sanitizer sees a block too small
+    EXPECT_EQ(static_cast<unsigned char>(memoire_video[0]), 0x11);
+    EXPECT_EQ(static_cast<unsigned char>(memoire_video[TAILLE_VGA - 1]), 0x11);
+    EXPECT_EQ(static_cast<unsigned char>(virtuel[TAILLE_TAMPON - 1]), 0x22);
 }
 
 TEST(Tampon, SansMemoireLeProgrammeLeDitEtSArrete) {

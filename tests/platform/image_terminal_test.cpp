@@ -19,9 +19,13 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include "platform/image_terminal.h"
+
 #include "platform/affichage.h"
-#include "platform/interne.h"
+#include "platform/coeur.h"
+#include "platform/sorties.h"
 #include "platform/vga.h"
+#include "tests/support/niveaux.h"
 
 namespace toupie::plateforme {
 namespace {
@@ -174,7 +178,7 @@ class ImageTerminal : public testing::Test {
 
     int couleur(unsigned char index) const {
         const auto& p = palette_dac()[index];
-        const Rgb c{composante_8(p[0]), composante_8(p[1]), composante_8(p[2])};
+        const Rgb c{test::NIVEAU_8[p[0]], test::NIVEAU_8[p[1]], test::NIVEAU_8[p[2]]};
         return vraies_couleurs ? c.r << 16 | c.g << 8 | c.b : INDEXEE | proche_xterm(c);
     }
 
@@ -375,7 +379,8 @@ TEST_F(ImageTerminal, UneImageQueLeTerminalNePeutPrendreEstSauteeEtLaSuivanteArr
     const std::string nuls(4096, '\0');
     for (int essai = 0; essai < 200; ++essai) {
         bool place = false;
-        while (write(autre, nuls.data(), nuls.size()) > 0) place = true;
+        while (write(autre, nuls.data(), nuls.size()) > 0)
+            place = true;
         if (!place && essai > 0) break;
         usleep(10'000);
     }
@@ -413,6 +418,8 @@ TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
     ASSERT_EQ(pipe(tube), 0);
     const int avant = terminal_descripteur;
     terminal_descripteur = tube[1];
+    const Sortie* const* ordre = ordre_sorties;
+    ordre_sorties = sorties_du_programme;
     affichage_ouvre();
     EXPECT_EQ(sortie_active(), &sortie_aucune);
     affichage_ferme();
@@ -425,6 +432,7 @@ TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
     EXPECT_EQ(sortie_active(), &sortie_terminal);
     affichage_ferme();
 
+    ordre_sorties = ordre;
     terminal_descripteur = avant;
     for (const int fd : {tube[0], tube[1], maitre, esclave})
         close(fd);

@@ -22,7 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/affichage.h"
+#include "platform/fenetre.h"
+
 #include "platform/vga.h"
 
 namespace toupie::plateforme {

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,15 +16,14 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/interne.h"
-#include "platform/vga.h"
+#include "platform/console.h"
 
 namespace toupie {
 
 namespace {
 
-constexpr char SEQ_TEXTE[] = "\x1b[0m\x1b[H\x1b[2J";        // own colours, home, clear
-constexpr char SEQ_GRAPHIQUE[] = "\x1b[?1049h\x1b[?25l";    // alternate screen, no cursor
+constexpr char SEQ_TEXTE[] = "\x1b[0m\x1b[H\x1b[2J";            // own colours, home, clear
+constexpr char SEQ_GRAPHIQUE[] = "\x1b[?1049h\x1b[?25l";        // alternate screen, no cursor
 constexpr char SEQ_PRINCIPAL[] = "\x1b[0m\x1b[?25h\x1b[?1049l"; // colours, cursor, main screen
 
 // The signals after which the program ends: the terminal is given back first.
@@ -59,7 +59,9 @@ void ecrit_tout(const char* s, std::size_t n) { // async-signal-safe
     }
 }
 
-template <std::size_t N> void ecrit_sequence(const char (&seq)[N]) { ecrit_tout(seq, N - 1); }
+template <std::size_t N> void ecrit_sequence(const char (&seq)[N]) {
+    ecrit_tout(seq, N - 1);
+}
 
 void regle(const termios& t) {
     while (tcsetattr(STDIN_FILENO, TCSANOW, &t) < 0 && errno == EINTR) {
@@ -92,7 +94,7 @@ void reprend() {
 }
 
 void defaut_et_releve(int sig) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
@@ -121,7 +123,7 @@ void au_signal_fin(int sig, siginfo_t* info, void*) {
     defaut_et_releve(sig); // the default action gives the conventional status
 }
 
-struct sigaction action_arret{};
+struct sigaction action_arret {};
 
 void a_l_arret(int) { // Ctrl-Z
     const int e = errno;
@@ -147,7 +149,8 @@ struct Retenue {
     Retenue() {
         sigset_t s;
         sigemptyset(&s);
-        for (const int sig : SIGNAUX_ASYNC) sigaddset(&s, sig);
+        for (const int sig : SIGNAUX_ASYNC)
+            sigaddset(&s, sig);
         pthread_sigmask(SIG_BLOCK, &s, &avant);
     }
     ~Retenue() { pthread_sigmask(SIG_SETMASK, &avant, nullptr); }
@@ -166,11 +169,12 @@ void a_la_sortie() {
 // Installs `sa` for `sig` unless whoever started us ignores it (nohup, a
 // shell without job control); `avant` gets the former action.
 void installe(int sig, struct sigaction sa, struct sigaction* avant) {
-    struct sigaction ancienne{};
+    struct sigaction ancienne {};
     if (sigaction(sig, nullptr, &ancienne) != 0 || ancienne.sa_handler == SIG_IGN) return;
     if (avant) *avant = ancienne;
     sigemptyset(&sa.sa_mask);
-    for (const int s : SIGNAUX_ASYNC) sigaddset(&sa.sa_mask, s);
+    for (const int s : SIGNAUX_ASYNC)
+        sigaddset(&sa.sa_mask, s);
     sigaction(sig, &sa, nullptr);
 }
 
@@ -188,7 +192,7 @@ void prepare() {
         brut.c_cc[VTIME] = 0;
     }
     std::atexit(a_la_sortie);
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_sigaction = au_signal_fin;
     sa.sa_flags = SA_SIGINFO;
     for (std::size_t i = 0; i < std::size(SIGNAUX_FIN); ++i) {
@@ -233,8 +237,10 @@ void console_ecran_graphique(bool oui) {
     Retenue r;
     if (oui == (ecran_graphique != 0)) return;
     if (sortie_tty) {
-        if (oui) ecrit_sequence(SEQ_GRAPHIQUE);
-        else ecrit_sequence(SEQ_PRINCIPAL);
+        if (oui)
+            ecrit_sequence(SEQ_GRAPHIQUE);
+        else
+            ecrit_sequence(SEQ_PRINCIPAL);
     }
     ecran_graphique = oui ? 1 : 0;
 }
@@ -251,15 +257,11 @@ bool console_touche_en_attente() {
     return n != 0;
 }
 
-bool console_reprise() { return reprise.exchange(false); }
-
-} // namespace plateforme
-
-std::int16_t kbhit() {
-    return (plateforme::affichage_touche() || plateforme::console_touche_en_attente()) ? 1 : 0;
+bool console_reprise() {
+    return reprise.exchange(false);
 }
 
-std::int16_t getch() {
+std::int16_t console_getch() {
     prepare();
     if (entree_tty) {
         Retenue r;
@@ -285,5 +287,27 @@ std::int16_t getch() {
     }
     return static_cast<std::int16_t>(n == 1 ? c : 0); // at the end of the input, at once
 }
+
+namespace {
+
+Nanosecondes monotone() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<Nanosecondes>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void dort_monotone(Nanosecondes echeance) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(echeance / 1'000'000'000);
+    ts.tv_nsec = static_cast<long>(echeance % 1'000'000'000);
+    // Interrupted by a signal, the read simply finds no retrace yet.
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+} // namespace
+
+const Horloge horloge_systeme{monotone, dort_monotone};
+
+} // namespace plateforme
 
 } // namespace toupie

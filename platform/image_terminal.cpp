@@ -23,8 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/affichage.h"
-#include "platform/interne.h"
+#include "platform/image_terminal.h"
+
+#include "platform/console.h"
 #include "platform/vga.h"
 
 namespace toupie::plateforme {
@@ -117,7 +118,7 @@ struct Etat {
     std::uint32_t code[256]{};            // 0xRRGGBB, or the 256-colour index
     std::uint8_t longueur_couleur[256]{}; // its parameters' length, for the naive count
 
-    Compteurs comptes{};
+    CompteursTerminal comptes{};
 };
 
 Etat e;
@@ -391,7 +392,7 @@ void terminal_ferme() {
 
 const Sortie sortie_terminal{"terminal", terminal_ouvre, terminal_montre, nullptr, terminal_ferme};
 
-Compteurs compteurs_terminal() {
+CompteursTerminal compteurs_terminal() {
     return e.comptes;
 }
 
