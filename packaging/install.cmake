@@ -1,5 +1,5 @@
 # Installed like any Linux program: the two programs, the six models, the
-# manual pages, a desktop entry and the documents; and a Debian package of
+# manual pages, a desktop entry and its icon, and the documents; and a Debian package of
 # the same files (cpack -G DEB).
 include(GNUInstallDirs)
 
@@ -8,6 +8,7 @@ install(FILES models/cube.asc models/torus.asc models/cylindre.asc models/teapot
               models/sphere.asc models/spindle.asc
         DESTINATION ${CMAKE_INSTALL_DATADIR}/toupie/models)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/toupie.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The pages and the desktop entry name installed paths, so they are made at
 # install time, for the prefix actually installed to (--prefix, or the package's /usr).

@@ -23,7 +23,7 @@ echec() {
 # What an install holds, below its prefix.
 attendus() {
     printf '%s\n' bin/toupie bin/toupie-snap \
-        share/applications/toupie.desktop \
+        share/applications/toupie.desktop share/icons/hicolor/scalable/apps/toupie.svg \
         share/doc/toupie/LICENSE share/doc/toupie/README.md \
         share/man/man1/toupie.1 share/man/man1/toupie-snap.1
     for m in cube torus cylindre teapot sphere spindle; do echo "share/toupie/models/$m.asc"; done
@@ -82,6 +82,9 @@ bureau)
     # Exec, Path and Terminal are read and used by the test program (programmes).
     grep -qx "Name=toupie" "$entree" || echec "no Name=toupie"
     grep -Eqx "Categories=.*Graphics;.*" "$entree" || echec "not in the Graphics menu"
+    grep -qx "Icon=toupie" "$entree" || echec "no Icon=toupie"
+    icone=$racine/share/icons/hicolor/scalable/apps/toupie.svg
+    [[ $(file -b "$icone") == "SVG Scalable Vector Graphics image"* ]] || echec "the icon is: $(file -b "$icone")"
     ;;
 manuels)
     man1=$racine/share/man/man1
