@@ -10,7 +10,7 @@ set -euo pipefail
 appel=$PWD # where a relative install prefix is taken from
 cd "$(dirname "$0")"
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libxcb1-dev libpng-dev libgif-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libxcb1-dev libx11-dev libpng-dev libgif-dev libncurses-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang clang-tidy
                libclang-rt-14-dev xvfb xauth python3
                desktop-file-utils man-db dpkg-dev file)

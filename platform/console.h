@@ -14,6 +14,8 @@ void console_ecran_graphique(bool oui); // alternate screen and hidden cursor, o
                                         // undone on every way out of the program
 bool console_touche_en_attente();       // a byte waits on the keyboard (or it is at its end)
 std::int16_t console_getch();           // one byte of the keyboard, without echo; waits
+bool console_sequences();               // the terminal on descriptor 1 takes escape sequences
+bool terminal_a_sequences(int fd);      // the same asked now, of any terminal: TERM, terminfo
 bool console_reprise();                 // true once after each resume from a stop (Ctrl-Z,
                                         // then fg): a picture must be redrawn whole
 

@@ -303,7 +303,9 @@ bool peut_ecrire(int attente_ms) {
 }
 
 bool terminal_ouvre() {
-    if (isatty(terminal_descripteur) != 1) return false;
+    // No picture at all for a terminal that takes no escape sequence.
+    if (isatty(terminal_descripteur) != 1 || !terminal_a_sequences(terminal_descripteur))
+        return false;
     e.fd = -1;
     e.a_nous = false;
     char nom[256];

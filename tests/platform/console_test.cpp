@@ -87,6 +87,19 @@ enum class Fin { signal, sortie, faute };
         pause();
 }
 
+// Graphics screen, then at the go-ahead the text mode, with the terminal's
+// output held (Ctrl-S): the file of TOUPIE_TEST_MARQUE tells when it returned.
+[[noreturn]] void bloque() {
+    plateforme::console_ecran_graphique(true);
+    kbhit();
+    dit("pret\n");
+    feu();
+    plateforme::console_mode_texte();
+    if (const char* m = std::getenv("TOUPIE_TEST_MARQUE")) std::fclose(std::fopen(m, "w"));
+    for (;;)
+        pause();
+}
+
 [[noreturn]] void arret() {
     plateforme::console_ecran_graphique(true);
     std::printf("pret %d\n", static_cast<int>(getpid()));
@@ -118,6 +131,7 @@ bool enfant() {
     if (nom == "sortie") signaux(Fin::sortie);
     if (nom == "faute") signaux(Fin::faute);
     if (nom == "arret") arret();
+    if (nom == "bloque") bloque();
     std::_Exit(120);
 }
 
@@ -197,6 +211,21 @@ TEST(Console, TerminalRenduAChaqueFin) {
         {"SIGFPE", SIGFPE, nullptr},
         {"SIGILL", SIGILL, nullptr},
         {"SIGABRT", SIGABRT, nullptr},
+        {"SIGUSR1", SIGUSR1, nullptr},
+        {"SIGALRM", SIGALRM, nullptr},
+        {"SIGPIPE", SIGPIPE, nullptr},
+        {"SIGVTALRM", SIGVTALRM, nullptr},
+        {"SIGPROF", SIGPROF, nullptr},
+        {"SIGXCPU", SIGXCPU, nullptr},
+        {"SIGXFSZ", SIGXFSZ, nullptr},
+        {"SIGSYS", SIGSYS, nullptr},
+        {"SIGTRAP", SIGTRAP, nullptr},
+        {"SIGSTKFLT", SIGSTKFLT, nullptr},
+        {"SIGPWR", SIGPWR, nullptr},
+        {"SIGIO", SIGIO, nullptr},
+        {"SIGRTMIN", SIGRTMIN, nullptr},
+        {"SIGRTMIN+7", SIGRTMIN + 7, nullptr},
+        {"SIGRTMAX", SIGRTMAX, nullptr},
         {"exit", 0, nullptr, "sortie"},
         {"a real fault", SIGSEGV, nullptr, "faute"},
     };
@@ -230,6 +259,83 @@ TEST(Console, TerminalRenduAChaqueFin) {
         EXPECT_FALSE(t.ecran_alternatif());
         EXPECT_TRUE(t.curseur_visible());
         EXPECT_EQ(t.cellule(0, 0).fond.defaut, true);
+    }
+}
+
+// A signal ignored by whoever started the program stays ignored.
+TEST(Console, UnSignalIgnoreAuDepartLeReste) {
+    struct sigaction ignore {
+    }, avant{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR1, &ignore, &avant); // inherited by the child
+    Terminal t(scenario("signal"));
+    sigaction(SIGUSR1, &avant, nullptr);
+    ASSERT_TRUE(t.attend_texte("pret"));
+    t.signal(SIGUSR1);
+    EXPECT_FALSE(t.fin(300ms));
+    t.signal(SIGTERM);
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == SIGTERM) << *st;
+}
+
+// A terminal that takes no output (Ctrl-S, a stalled link) neither keeps the
+// program from ending on a signal nor holds up the return to text mode: the
+// settings come back all the same.
+TEST(Console, UnTerminalQuiNePrendPlusRienNeRetientPas) {
+    const termios neufs = reglages_neufs();
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        Terminal t(scenario("signal"));
+        ASSERT_TRUE(t.attend_texte("pret"));
+        ASSERT_TRUE(t.ecran_alternatif());
+        t.envoie("\x13"); // Ctrl-S: the terminal's output is held
+        t.lit_pendant(50ms);
+        t.signal(sig);
+        const auto st = t.fin(3s);
+        ASSERT_TRUE(st) << "still alive";
+        EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == sig) << *st;
+        EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
+    }
+
+    Dossier d;
+    const std::string marque = d.chemin() + "/revenu";
+    Lancement l = scenario("bloque");
+    l.env["TOUPIE_TEST_MARQUE"] = marque;
+    Terminal t(l);
+    ASSERT_TRUE(t.attend_texte("pret"));
+    t.envoie("\x13");
+    t.lit_pendant(50ms);
+    t.signal(SIGUSR2);
+    EXPECT_TRUE(t.attend([&] { return access(marque.c_str(), F_OK) == 0; }, 3s));
+    EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
+    t.signal(SIGTERM);
+    const auto st = t.fin(3s);
+    ASSERT_TRUE(st) << "still alive";
+    EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == SIGTERM) << *st;
+}
+
+// A terminal that says it is dumb gets the texts as plain lines, from the
+// menu to the sign-off: not one escape sequence.
+TEST(Console, UnTerminalIdiotNeRecoitAucuneSequence) {
+    for (const char* terme : {"dumb", ""}) {
+        SCOPED_TRACE(terme);
+        Lancement l;
+        l.argv = {TOUPIE_BIN};
+        l.dossier = TOUPIE_MODELS_DIR;
+        l.env["TERM"] = terme;
+        Terminal t(l);
+        ASSERT_TRUE(t.attend_texte("Choix ->"));
+        t.envoie("1\n");
+        ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
+        t.envoie("x");
+        t.lit_pendant(300ms);
+        t.envoie("q");
+        const auto st = t.fin();
+        ASSERT_TRUE(st);
+        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+        EXPECT_EQ(t.sortie().find('\x1b'), std::string::npos);
+        EXPECT_NE(t.sortie().find("https://example.org/toupie"), std::string::npos);
     }
 }
 
