@@ -114,8 +114,10 @@ manuels)
         "Impossible d'ouvrir le fichier en lecture: No such file or directory"
         "cube.asc ligne 277 : trop de sommets (plus de 75)"
         "cd $prefixe/share/toupie/models && toupie")
+    # Into a file, not piped into grep -q: pipefail would see sed's SIGPIPE.
+    sed 's/^ *//' "$travail/toupie.txt" >"$travail/toupie.lignes"
     for t in "${textes[@]}"; do
-        sed 's/^ *//' "$travail/toupie.txt" | grep -qxF -- "$t" || echec "toupie.1 lacks the line: $t"
+        grep -qxF -- "$t" "$travail/toupie.lignes" || echec "toupie.1 lacks the line: $t"
     done
     grep -Eq '^ +254 +The +chosen +model +file +was +refused' "$travail/toupie.txt" ||
         echec "toupie.1: no exit status 254"
