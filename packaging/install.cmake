@@ -1,6 +1,6 @@
 # Installed like any Linux program: the two programs, the six models, the
-# manual pages, a desktop entry and its icon, and the documents; and a Debian package of
-# the same files (cpack -G DEB).
+# manual pages, a desktop entry and its icon, and the documents; and a Debian
+# package of the same files (cpack -G DEB).
 include(GNUInstallDirs)
 
 install(TARGETS toupie toupie-snap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
