@@ -6,7 +6,7 @@
 set -euo pipefail
 motif=$1
 [ "$2" = --avec ] || exit 2
-if ! ldd "$3" | grep -Eq "$motif"; then
+if ! ldd "$3" | grep -E "$motif" >/dev/null; then
     echo "liens.sh: $3 does not load $motif: ldd tells nothing here" >&2
     exit 1
 fi
