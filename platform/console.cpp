@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -53,8 +54,8 @@ bool plateforme::terminal_a_sequences(int fd) {
     if (t == nullptr || *t == '\0' || std::strcmp(t, "dumb") == 0) return false;
     int erreur = 0;
     if (setupterm(t, fd, &erreur) != 0) return true; // not known here: as ever
-    const char* cup = tigetstr("cup");
-    const bool oui = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+    const char* cup = tigetstr("cup"); // nullptr when absent; -1 for a name not a string's
+    const bool oui = cup != nullptr && reinterpret_cast<std::intptr_t>(cup) != -1;
     del_curterm(cur_term);
     return oui;
 }
