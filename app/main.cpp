@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/animation.h"
-#include "app/menu.h"
+#include "app/saisie.h"
 #include "model/asc.h"
 #include "model/objet.h"
 #include "platform/sorties.h"

@@ -8,8 +8,8 @@ namespace toupie {
 
 namespace {
 
-constexpr std::int16_t HAUTEUR = 200;
-constexpr std::int32_t LARGEUR = 320;
+constexpr std::int16_t HAUTEUR = HAUTEUR_VGA;
+constexpr std::int32_t LARGEUR = LARGEUR_VGA;
 
 // Coordinates of 16-bit points; anything else (NaN included) is no edge of ours.
 bool coordonnee(float v) { return v >= -32768.0F && v <= 32767.0F; }

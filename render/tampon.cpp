@@ -10,8 +10,8 @@
 namespace toupie {
 
 namespace {
-constexpr int LARGEUR = 320;
-constexpr int HAUTEUR = 200;
+constexpr int LARGEUR = LARGEUR_VGA;
+constexpr int HAUTEUR = HAUTEUR_VGA;
 } // namespace
 
 char* exige_tampon(char* bloc) {

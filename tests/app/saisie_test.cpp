@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/menu.h"
+#include "app/saisie.h"
 
 using namespace toupie;
 
