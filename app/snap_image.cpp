@@ -245,7 +245,8 @@ bool snap_ecrit_gif(const char* chemin, std::string& erreur) {
     if (ok) {
         const auto& dac = palette_dac();
         for (int i = 0; i < 256; ++i) {
-            couleurs->Colors[i] = {plateforme::composante_8(dac[i][0]), plateforme::composante_8(dac[i][1]),
+            couleurs->Colors[i] = {plateforme::composante_8(dac[i][0]),
+                                   plateforme::composante_8(dac[i][1]),
                                    plateforme::composante_8(dac[i][2])};
         }
         ok = EGifPutScreenDesc(gif, SNAP_GIF_LARGEUR, SNAP_GIF_HAUTEUR, 8, 0, couleurs) == GIF_OK;

@@ -61,7 +61,9 @@ void preparepal() {
     }
 }
 
-void efface_virtuel() { std::memset(virtuel, 0, TAILLE_TAMPON); }
+void efface_virtuel() {
+    std::memset(virtuel, 0, TAILLE_TAMPON);
+}
 
 void affiche_virtuel() {
     // A retrace already in progress will do: no wait for the next one.

@@ -53,7 +53,8 @@ TEST(Image, LaPreparationChargeLaPaletteLesTablesEtLaLumiere) {
     prepare_image();
     const struct {
         int i, r, g, b;
-    } entrees[] = {{0, 0, 0, 0}, {20, 0, 0, 6}, {191, 0, 0, 62}, {192, 0, 0, 63}, {255, 63, 63, 63}};
+    } entrees[] = {
+        {0, 0, 0, 0}, {20, 0, 0, 6}, {191, 0, 0, 62}, {192, 0, 0, 63}, {255, 63, 63, 63}};
     for (const auto& e : entrees) {
         EXPECT_EQ(palette_dac()[e.i][0], e.r) << e.i;
         EXPECT_EQ(palette_dac()[e.i][1], e.g) << e.i;

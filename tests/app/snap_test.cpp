@@ -536,7 +536,6 @@ std::uint64_t empreinte(const std::vector<unsigned char>& octets) {
     return h;
 }
 
-
 bool charge(const std::string& chemin) {
     char message[512] = "";
     const bool ok = lireASC(chemin.c_str(), message, sizeof message) == Lecture::ok;

@@ -36,7 +36,7 @@ inline bool memes_bits(const float a[4][4], const float b[4][4]) {
 
 // Tables filled and unObjet emptied before every test.
 class Geometrie : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         precalc();
         std::memset(&unObjet, 0, sizeof unObjet);
