@@ -129,8 +129,5 @@ bool vraies_couleurs(const Capacites& c, const Environnement& e) {
            (std::strcmp(e.colorterm, "truecolor") == 0 || std::strcmp(e.colorterm, "24bit") == 0);
 }
 
-bool terminal_muet(const char* term) {
-    return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
-}
 
 } // namespace toupie::plateforme

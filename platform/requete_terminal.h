@@ -39,7 +39,4 @@ struct Environnement {
 Rendu choisit_rendu(const Capacites& c, const Environnement& e);
 bool vraies_couleurs(const Capacites& c, const Environnement& e);
 
-// TERM unset, empty or `dumb`: no escape sequence goes to such a terminal.
-bool terminal_muet(const char* term);
-
 } // namespace toupie::plateforme

@@ -160,14 +160,6 @@ TEST(RequeteTerminal, SansReponseLesDemiBlocsEtColortermPourLes24Bits) {
     EXPECT_EQ(choisit_rendu(kitty, {"tmux-256color", nullptr, true}), Rendu::demi_blocs);
 }
 
-TEST(RequeteTerminal, UnTerminalMuet) {
-    EXPECT_TRUE(terminal_muet(nullptr));
-    EXPECT_TRUE(terminal_muet(""));
-    EXPECT_TRUE(terminal_muet("dumb"));
-    EXPECT_FALSE(terminal_muet("xterm"));
-    EXPECT_FALSE(terminal_muet("linux"));
-}
-
 TEST(RequeteTerminal, LaRequeteFinitParCsiC) {
     EXPECT_TRUE(REQUETE_TERMINAL.ends_with("\x1b[c"));
     EXPECT_EQ(REQUETE_TERMINAL.find("\x1b[c"), REQUETE_TERMINAL.size() - 3);

@@ -30,10 +30,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/affichage.h"
+#include "platform/image_terminal.h"
+
+#include "platform/console.h"
 #include "platform/couleurs_256.h"
 #include "platform/image_pixels.h"
-#include "platform/interne.h"
 #include "platform/reponses.h"
 #include "platform/requete_terminal.h"
 #include "platform/retrace.h"
@@ -111,7 +112,7 @@ struct Etat {
     ImagePixels pixels;
     int pixels_lignes = -1, pixels_colonnes = -1, pixels_x = -1, pixels_y = -1;
 
-    Compteurs comptes{};
+    CompteursTerminal comptes{};
 };
 
 Etat e;
@@ -368,9 +369,9 @@ void demande(int fd_lecture) {
 }
 
 bool terminal_ouvre() {
-    if (isatty(terminal_descripteur) != 1) return false;
-    // A terminal that says it is dumb gets no escape sequence: no picture.
-    if (terminal_muet(std::getenv("TERM"))) return false;
+    // No picture at all for a terminal that takes no escape sequence.
+    if (isatty(terminal_descripteur) != 1 || !terminal_a_sequences(terminal_descripteur))
+        return false;
     e.fd = -1;
     e.a_nous = false;
     char nom[256];
@@ -542,7 +543,7 @@ void terminal_ferme() {
 
 const Sortie sortie_terminal{"terminal", terminal_ouvre, terminal_montre, nullptr, terminal_ferme};
 
-Compteurs compteurs_terminal() {
+CompteursTerminal compteurs_terminal() {
     return e.comptes;
 }
 
