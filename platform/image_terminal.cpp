@@ -115,7 +115,8 @@ struct Etat {
     CompteursTerminal comptes{};
 };
 
-Etat e;
+// The one terminal picture of the program.
+Etat terminal;
 
 // What the terminal said of itself, asked once in the program's life.
 Capacites capacites;
@@ -132,15 +133,15 @@ std::chrono::steady_clock::time_point maintenant() {
 void nombre(int n) {
     char t[12];
     const auto r = std::to_chars(t, t + sizeof t, n);
-    e.sortie.append(t, r.ptr);
+    terminal.sortie.append(t, r.ptr);
 }
 
 void parametres(std::uint32_t code) {
-    if (e.vraies_couleurs) {
+    if (terminal.vraies_couleurs) {
         nombre(static_cast<int>(code >> 16));
-        e.sortie += ';';
+        terminal.sortie += ';';
         nombre(static_cast<int>((code >> 8) & 0xFF));
-        e.sortie += ';';
+        terminal.sortie += ';';
         nombre(static_cast<int>(code & 0xFF));
     } else {
         nombre(static_cast<int>(code));
@@ -148,47 +149,47 @@ void parametres(std::uint32_t code) {
 }
 
 void couleurs(std::uint32_t avant, std::uint32_t fond) {
-    const bool a = avant != INCONNUE && avant != e.avant;
-    const bool f = fond != e.fond;
+    const bool a = avant != INCONNUE && avant != terminal.avant;
+    const bool f = fond != terminal.fond;
     if (!a && !f) return;
-    const char* mode = e.vraies_couleurs ? "2;" : "5;";
-    e.sortie += "\x1b[";
+    const char* mode = terminal.vraies_couleurs ? "2;" : "5;";
+    terminal.sortie += "\x1b[";
     if (a) {
-        e.sortie += "38;";
-        e.sortie += mode;
+        terminal.sortie += "38;";
+        terminal.sortie += mode;
         parametres(avant);
-        e.avant = avant;
+        terminal.avant = avant;
     }
     if (f) {
-        e.sortie += a ? ";48;" : "48;";
-        e.sortie += mode;
+        terminal.sortie += a ? ";48;" : "48;";
+        terminal.sortie += mode;
         parametres(fond);
-        e.fond = fond;
+        terminal.fond = fond;
     }
-    e.sortie += 'm';
+    terminal.sortie += 'm';
 }
 
 void place(int l, int c) {
-    if (l == e.curseur_l && c == e.curseur_c) return;
-    if (l == e.curseur_l && c > e.curseur_c && e.curseur_c >= 0) {
-        e.sortie += "\x1b[";
-        if (c - e.curseur_c > 1) nombre(c - e.curseur_c);
-        e.sortie += 'C';
+    if (l == terminal.curseur_l && c == terminal.curseur_c) return;
+    if (l == terminal.curseur_l && c > terminal.curseur_c && terminal.curseur_c >= 0) {
+        terminal.sortie += "\x1b[";
+        if (c - terminal.curseur_c > 1) nombre(c - terminal.curseur_c);
+        terminal.sortie += 'C';
     } else {
-        e.sortie += "\x1b[";
+        terminal.sortie += "\x1b[";
         nombre(l + 1);
-        e.sortie += ';';
+        terminal.sortie += ';';
         nombre(c + 1);
-        e.sortie += 'H';
+        terminal.sortie += 'H';
     }
-    e.curseur_l = l;
-    e.curseur_c = c;
+    terminal.curseur_l = l;
+    terminal.curseur_c = c;
 }
 
 // The largest picture of 4:3 aspect (half cells taken as square) that fits, centred.
 void dispose(int lignes, int colonnes) {
-    e.lignes = lignes;
-    e.colonnes = colonnes;
+    terminal.lignes = lignes;
+    terminal.colonnes = colonnes;
     if (lignes <= 0 || colonnes <= 0) { // size unknown
         lignes = 24;
         colonnes = 80;
@@ -205,110 +206,113 @@ void dispose(int lignes, int colonnes) {
     }
     h = std::max(2, h & ~1); // whole cells
     l = std::max(1, l);
-    e.largeur = l;
-    e.rangees = h / 2;
-    e.x0 = (colonnes - l) / 2;
-    e.y0 = (lignes - e.rangees) / 2;
+    terminal.largeur = l;
+    terminal.rangees = h / 2;
+    terminal.x0 = (colonnes - l) / 2;
+    terminal.y0 = (lignes - terminal.rangees) / 2;
     // Nearest pixel to each half cell's centre.
-    e.source_x.resize(static_cast<std::size_t>(l));
+    terminal.source_x.resize(static_cast<std::size_t>(l));
     for (int c = 0; c < l; ++c)
-        e.source_x[static_cast<std::size_t>(c)] = (2 * c + 1) * LARGEUR_VGA / (2 * l);
-    e.source_y.resize(static_cast<std::size_t>(h));
+        terminal.source_x[static_cast<std::size_t>(c)] = (2 * c + 1) * LARGEUR_VGA / (2 * l);
+    terminal.source_y.resize(static_cast<std::size_t>(h));
     for (int j = 0; j < h; ++j) {
         // Without half blocks both halves show the pixel at the cell's centre.
-        const int y = e.demi_blocs ? (2 * j + 1) * HAUTEUR_VGA / (2 * h)
-                                   : (2 * (j / 2) + 1) * HAUTEUR_VGA / h;
-        e.source_y[static_cast<std::size_t>(j)] = y * LARGEUR_VGA;
+        const int y = terminal.demi_blocs ? (2 * j + 1) * HAUTEUR_VGA / (2 * h)
+                                          : (2 * (j / 2) + 1) * HAUTEUR_VGA / h;
+        terminal.source_y[static_cast<std::size_t>(j)] = y * LARGEUR_VGA;
     }
-    e.cellules.assign(static_cast<std::size_t>(l) * static_cast<std::size_t>(e.rangees), 0);
-    e.nouvelles.assign(e.cellules.size(), 0);
-    e.tout = true;
+    terminal.cellules.assign(
+        static_cast<std::size_t>(l) * static_cast<std::size_t>(terminal.rangees), 0);
+    terminal.nouvelles.assign(terminal.cellules.size(), 0);
+    terminal.tout = true;
 }
 
 void prend_palette(const Palette& p) {
-    if (e.palette_connue && std::memcmp(e.palette, p, sizeof e.palette) == 0) return;
-    std::memcpy(e.palette, p, sizeof e.palette);
-    e.palette_connue = true;
+    if (terminal.palette_connue && std::memcmp(terminal.palette, p, sizeof terminal.palette) == 0)
+        return;
+    std::memcpy(terminal.palette, p, sizeof terminal.palette);
+    terminal.palette_connue = true;
     for (int i = 0; i < 256; ++i) {
         const int r = composante_8(p[i][0]), g = composante_8(p[i][1]), b = composante_8(p[i][2]);
-        if (e.vraies_couleurs) {
-            e.code[i] = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
-            e.longueur_couleur[i] =
+        if (terminal.vraies_couleurs) {
+            terminal.code[i] = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+            terminal.longueur_couleur[i] =
                 static_cast<std::uint8_t>(chiffres(r) + chiffres(g) + chiffres(b) + 2);
         } else {
-            e.code[i] = index_256(r, g, b);
-            e.longueur_couleur[i] =
-                static_cast<std::uint8_t>(chiffres(static_cast<int>(e.code[i])));
+            terminal.code[i] = index_256(r, g, b);
+            terminal.longueur_couleur[i] =
+                static_cast<std::uint8_t>(chiffres(static_cast<int>(terminal.code[i])));
         }
     }
 }
 
-// The frame into e.sortie, the cells it leaves into e.nouvelles. Returns the
+// The frame into terminal.sortie, the cells it leaves into terminal.nouvelles. Returns the
 // bytes of a naive repaint of the same picture: every cell with both its colours.
 std::uint64_t compose(const char* image) {
-    e.sortie.clear();
-    e.envoye = 0;
+    terminal.sortie.clear();
+    terminal.envoye = 0;
     std::uint64_t naifs = 4; // the clear
-    if (e.synchro) e.sortie += SYNCHRO_DEBUT;
-    if (e.tout) {
-        e.sortie += "\x1b[0m\x1b[2J"; // the letterbox in the terminal's own colours
-        e.avant = e.fond = INCONNUE;
-        e.curseur_l = e.curseur_c = -1;
+    if (terminal.synchro) terminal.sortie += SYNCHRO_DEBUT;
+    if (terminal.tout) {
+        terminal.sortie += "\x1b[0m\x1b[2J"; // the letterbox in the terminal's own colours
+        terminal.avant = terminal.fond = INCONNUE;
+        terminal.curseur_l = terminal.curseur_c = -1;
     }
     const auto* pixels = reinterpret_cast<const unsigned char*>(image);
     std::size_t i = 0;
-    for (int r = 0; r < e.rangees; ++r) {
+    for (int r = 0; r < terminal.rangees; ++r) {
         const auto j = 2 * static_cast<std::size_t>(r);
-        const unsigned char* haut = pixels + e.source_y[j];
-        const unsigned char* bas = pixels + e.source_y[j + 1];
-        const int l = e.y0 + r;
-        naifs += static_cast<std::uint64_t>(4 + chiffres(l + 1) + chiffres(e.x0 + 1));
-        for (int c = 0; c < e.largeur; ++c, ++i) {
-            const int sx = e.source_x[static_cast<std::size_t>(c)];
+        const unsigned char* haut = pixels + terminal.source_y[j];
+        const unsigned char* bas = pixels + terminal.source_y[j + 1];
+        const int l = terminal.y0 + r;
+        naifs += static_cast<std::uint64_t>(4 + chiffres(l + 1) + chiffres(terminal.x0 + 1));
+        for (int c = 0; c < terminal.largeur; ++c, ++i) {
+            const int sx = terminal.source_x[static_cast<std::size_t>(c)];
             const unsigned char ph = haut[sx], pb = bas[sx];
-            naifs += 17u + e.longueur_couleur[ph] + e.longueur_couleur[pb];
-            const std::uint32_t h = e.code[ph], b = e.code[pb];
+            naifs += 17u + terminal.longueur_couleur[ph] + terminal.longueur_couleur[pb];
+            const std::uint32_t h = terminal.code[ph], b = terminal.code[pb];
             const std::uint64_t v = static_cast<std::uint64_t>(h) << 32 | b;
-            e.nouvelles[i] = v;
-            if (!e.tout && e.cellules[i] == v) continue;
-            place(l, e.x0 + c);
+            terminal.nouvelles[i] = v;
+            if (!terminal.tout && terminal.cellules[i] == v) continue;
+            place(l, terminal.x0 + c);
             if (h == b) { // one colour: a blank on that background says it in fewer bytes
                 couleurs(INCONNUE, b);
-                e.sortie += ' ';
+                terminal.sortie += ' ';
             } else {
                 couleurs(h, b);
-                e.sortie += DEMI_HAUT;
+                terminal.sortie += DEMI_HAUT;
             }
-            ++e.curseur_c; // past the last column the terminal waits to wrap: never used
+            ++terminal.curseur_c; // past the last column the terminal waits to wrap: never used
         }
     }
-    if (e.synchro) {
-        if (e.sortie.size() == sizeof SYNCHRO_DEBUT - 1)
-            e.sortie.clear(); // nothing changed
+    if (terminal.synchro) {
+        if (terminal.sortie.size() == sizeof SYNCHRO_DEBUT - 1)
+            terminal.sortie.clear(); // nothing changed
         else
-            e.sortie += SYNCHRO_FIN;
+            terminal.sortie += SYNCHRO_FIN;
     }
     return naifs;
 }
 
 // Sends what is left of the frame, as far as the terminal takes it now.
 void ecrit() {
-    while (e.envoye < e.sortie.size()) {
-        const ssize_t n = write(e.fd, e.sortie.data() + e.envoye, e.sortie.size() - e.envoye);
+    while (terminal.envoye < terminal.sortie.size()) {
+        const ssize_t n = write(terminal.fd, terminal.sortie.data() + terminal.envoye,
+                                terminal.sortie.size() - terminal.envoye);
         if (n > 0) {
-            e.envoye += static_cast<std::size_t>(n);
-            e.comptes.octets += static_cast<std::uint64_t>(n);
+            terminal.envoye += static_cast<std::size_t>(n);
+            terminal.comptes.octets += static_cast<std::uint64_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        e.perdu = true; // hung up or closed: nothing more to show
+        terminal.perdu = true; // hung up or closed: nothing more to show
         return;
     }
 }
 
 bool peut_ecrire(int attente_ms) {
-    pollfd p{e.fd, POLLOUT, 0};
+    pollfd p{terminal.fd, POLLOUT, 0};
     int n;
     do {
         n = poll(&p, 1, attente_ms);
@@ -320,7 +324,7 @@ bool peut_ecrire(int attente_ms) {
 void ecrit_jusqu_a(std::chrono::steady_clock::time_point limite) {
     for (;;) {
         ecrit();
-        if (e.perdu || e.envoye >= e.sortie.size()) return;
+        if (terminal.perdu || terminal.envoye >= terminal.sortie.size()) return;
         const auto reste =
             std::chrono::ceil<std::chrono::milliseconds>(limite - maintenant()).count();
         if (reste <= 0 || !peut_ecrire(static_cast<int>(reste))) return;
@@ -335,7 +339,7 @@ void demande(int fd_lecture) {
     struct stat a {
     }, b{};
     const bool meme = isatty(STDIN_FILENO) == 1 && fstat(STDIN_FILENO, &a) == 0 &&
-                      fstat(e.fd, &b) == 0 && a.st_rdev == b.st_rdev;
+                      fstat(terminal.fd, &b) == 0 && a.st_rdev == b.st_rdev;
     if (meme) {
         if (!console_entree_brute()) {
             demandee = true;
@@ -353,12 +357,12 @@ void demande(int fd_lecture) {
         reponses_attendues(fd_lecture, recue);
     }
     demandee = true;
-    e.sortie.assign(REQUETE_TERMINAL);
-    e.envoye = 0;
+    terminal.sortie.assign(REQUETE_TERMINAL);
+    terminal.envoye = 0;
     const auto limite = maintenant() + std::chrono::seconds(1);
     ecrit_jusqu_a(limite);
-    e.sortie.clear();
-    e.envoye = 0;
+    terminal.sortie.clear();
+    terminal.envoye = 0;
     while (!capacites.reponse_da &&
            (meme ? reponses_sur(STDIN_FILENO) : reponses_sur(fd_lecture))) {
         const auto reste =
@@ -372,25 +376,25 @@ bool terminal_ouvre() {
     // No picture at all for a terminal that takes no escape sequence.
     if (isatty(terminal_descripteur) != 1 || !terminal_a_sequences(terminal_descripteur))
         return false;
-    e.fd = -1;
-    e.a_nous = false;
+    terminal.fd = -1;
+    terminal.a_nous = false;
     char nom[256];
     int lecture = -1;
     if (ttyname_r(terminal_descripteur, nom, sizeof nom) == 0) {
         // A file description of our own: non-blocking without touching the
         // flags that the shell and the rest of the program share.
-        e.fd = open(nom, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (e.fd >= 0)
-            lecture = e.fd;
+        terminal.fd = open(nom, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (terminal.fd >= 0)
+            lecture = terminal.fd;
         else
-            e.fd = open(nom, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            terminal.fd = open(nom, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     }
-    if (e.fd >= 0) {
-        e.a_nous = true;
+    if (terminal.fd >= 0) {
+        terminal.a_nous = true;
     } else {
-        e.fd = terminal_descripteur; // written only when poll says it can take some
+        terminal.fd = terminal_descripteur; // written only when poll says it can take some
     }
-    e.perdu = false;
+    terminal.perdu = false;
     console_reprise(); // a stop before now changes nothing here
     console_ecran_graphique(true);
     if (!demandee) demande(lecture);
@@ -399,17 +403,17 @@ bool terminal_ouvre() {
                             std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
                                 std::strncmp(term, "screen", 6) == 0 ||
                                 std::strncmp(term, "tmux", 4) == 0};
-    e.vraies_couleurs = vraies_couleurs(capacites, env);
-    e.pixels.rendu = choisit_rendu(capacites, env);
-    e.pixels_lignes = e.pixels_colonnes = e.pixels_x = e.pixels_y = -1;
-    e.synchro = capacites.synchro;
-    e.demi_blocs = caracteres_utf8();
-    e.lignes = e.colonnes = -1;
-    e.palette_connue = false;
-    e.tout = true;
-    e.sortie.clear();
-    e.sortie.reserve(1 << 16);
-    e.envoye = 0;
+    terminal.vraies_couleurs = vraies_couleurs(capacites, env);
+    terminal.pixels.rendu = choisit_rendu(capacites, env);
+    terminal.pixels_lignes = terminal.pixels_colonnes = terminal.pixels_x = terminal.pixels_y = -1;
+    terminal.synchro = capacites.synchro;
+    terminal.demi_blocs = caracteres_utf8();
+    terminal.lignes = terminal.colonnes = -1;
+    terminal.palette_connue = false;
+    terminal.tout = true;
+    terminal.sortie.clear();
+    terminal.sortie.reserve(1 << 16);
+    terminal.envoye = 0;
     return true;
 }
 
@@ -431,111 +435,117 @@ bool cellule_en_pixels(const winsize& ws, int& l, int& h) {
 // whole or held. False when skipped.
 bool montre_pixels(const winsize& ws, const char* image, const Palette& palette,
                    std::chrono::steady_clock::time_point limite) {
-    if (ws.ws_row != e.pixels_lignes || ws.ws_col != e.pixels_colonnes ||
-        ws.ws_xpixel != e.pixels_x || ws.ws_ypixel != e.pixels_y) {
-        e.pixels_lignes = ws.ws_row;
-        e.pixels_colonnes = ws.ws_col;
-        e.pixels_x = ws.ws_xpixel;
-        e.pixels_y = ws.ws_ypixel;
+    if (ws.ws_row != terminal.pixels_lignes || ws.ws_col != terminal.pixels_colonnes ||
+        ws.ws_xpixel != terminal.pixels_x || ws.ws_ypixel != terminal.pixels_y) {
+        terminal.pixels_lignes = ws.ws_row;
+        terminal.pixels_colonnes = ws.ws_col;
+        terminal.pixels_x = ws.ws_xpixel;
+        terminal.pixels_y = ws.ws_ypixel;
         int l, h;
-        if (!cellule_en_pixels(ws, l, h) || !dispose_pixels(e.pixels, ws.ws_row, ws.ws_col, l, h)) {
-            e.pixels.rendu = Rendu::demi_blocs; // no size in pixels: half blocks from now on
-            e.tout = true;
+        if (!cellule_en_pixels(ws, l, h) ||
+            !dispose_pixels(terminal.pixels, ws.ws_row, ws.ws_col, l, h)) {
+            terminal.pixels.rendu = Rendu::demi_blocs; // no size in pixels: half blocks from now on
+            terminal.tout = true;
             return false;
         }
-        e.tout = true;
+        terminal.tout = true;
     }
-    e.sortie.clear();
-    e.envoye = 0;
-    if (e.synchro) e.sortie += SYNCHRO_DEBUT;
-    if (e.tout) e.sortie += "\x1b[0m\x1b[2J"; // the letterbox in the terminal's own colours
-    const std::size_t entete = e.sortie.size();
-    compose_pixels(e.pixels, e.sortie, reinterpret_cast<const unsigned char*>(image), palette,
-                   e.tout);
-    if (e.sortie.size() == entete && !e.tout) { // the picture the terminal shows
-        e.sortie.clear();
+    terminal.sortie.clear();
+    terminal.envoye = 0;
+    if (terminal.synchro) terminal.sortie += SYNCHRO_DEBUT;
+    if (terminal.tout)
+        terminal.sortie += "\x1b[0m\x1b[2J"; // the letterbox in the terminal's own colours
+    const std::size_t entete = terminal.sortie.size();
+    compose_pixels(terminal.pixels, terminal.sortie, reinterpret_cast<const unsigned char*>(image),
+                   palette, terminal.tout);
+    if (terminal.sortie.size() == entete && !terminal.tout) { // the picture the terminal shows
+        terminal.sortie.clear();
         return true;
     }
-    if (e.synchro) e.sortie += SYNCHRO_FIN;
-    if (!e.a_nous && !peut_ecrire(0))
-        e.sortie.clear();
+    if (terminal.synchro) terminal.sortie += SYNCHRO_FIN;
+    if (!terminal.a_nous && !peut_ecrire(0))
+        terminal.sortie.clear();
     else
         ecrit_jusqu_a(limite);
-    if (e.envoye == 0) { // not taken at all: the terminal has the picture before
-        e.sortie.clear();
-        e.pixels.sixel.image.clear();
-        e.pixels.derniere.clear();
+    if (terminal.envoye == 0) { // not taken at all: the terminal has the picture before
+        terminal.sortie.clear();
+        terminal.pixels.sixel.image.clear();
+        terminal.pixels.derniere.clear();
         return false;
     }
-    e.tout = false;
-    e.comptes.octets_naifs += e.sortie.size();
-    ++e.comptes.images_texte;
+    terminal.tout = false;
+    terminal.comptes.octets_naifs += terminal.sortie.size();
+    ++terminal.comptes.images_texte;
     return true;
 }
 
 bool terminal_montre(const char* image, const Palette& palette) {
-    if (e.perdu) return false;
+    if (terminal.perdu) return false;
     if (console_reprise()) { // the screen was given back in between: all again
-        e.tout = true;
-        e.sortie.clear();
-        e.envoye = 0;
+        terminal.tout = true;
+        terminal.sortie.clear();
+        terminal.envoye = 0;
     }
     const auto limite = maintenant() + BUDGET_ECRITURE;
-    if (e.envoye < e.sortie.size()) {
+    if (terminal.envoye < terminal.sortie.size()) {
         // The frame held back goes first, alone: it has its time on the
         // screen, and the next one is the newest picture.
         ecrit_jusqu_a(limite);
         return false;
     }
     winsize ws{}; // looked at every frame: a resize draws all again
-    if (ioctl(e.fd, TIOCGWINSZ, &ws) != 0) ws = winsize{};
-    if (e.pixels.rendu != Rendu::demi_blocs) return montre_pixels(ws, image, palette, limite);
-    if (ws.ws_row != e.lignes || ws.ws_col != e.colonnes) dispose(ws.ws_row, ws.ws_col);
+    if (ioctl(terminal.fd, TIOCGWINSZ, &ws) != 0) ws = winsize{};
+    if (terminal.pixels.rendu != Rendu::demi_blocs)
+        return montre_pixels(ws, image, palette, limite);
+    if (ws.ws_row != terminal.lignes || ws.ws_col != terminal.colonnes)
+        dispose(ws.ws_row, ws.ws_col);
     prend_palette(palette);
 
-    const std::uint32_t avant = e.avant, fond = e.fond;
-    const int curseur_l = e.curseur_l, curseur_c = e.curseur_c;
+    const std::uint32_t avant = terminal.avant, fond = terminal.fond;
+    const int curseur_l = terminal.curseur_l, curseur_c = terminal.curseur_c;
     const std::uint64_t naifs = compose(image);
-    if (!e.sortie.empty()) {
-        if (!e.a_nous && !peut_ecrire(0)) {
-            e.sortie.clear();
+    if (!terminal.sortie.empty()) {
+        if (!terminal.a_nous && !peut_ecrire(0)) {
+            terminal.sortie.clear();
         } else {
             ecrit_jusqu_a(limite);
         }
-        if (e.envoye == 0) { // not taken at all: as if never composed
-            e.sortie.clear();
-            e.avant = avant;
-            e.fond = fond;
-            e.curseur_l = curseur_l;
-            e.curseur_c = curseur_c;
+        if (terminal.envoye == 0) { // not taken at all: as if never composed
+            terminal.sortie.clear();
+            terminal.avant = avant;
+            terminal.fond = fond;
+            terminal.curseur_l = curseur_l;
+            terminal.curseur_c = curseur_c;
             return false;
         }
     }
     // Taken, at least in part: the rest goes before anything else, held.
-    e.cellules.swap(e.nouvelles);
-    e.tout = false;
-    e.comptes.octets_naifs += naifs;
-    ++e.comptes.images_texte;
+    terminal.cellules.swap(terminal.nouvelles);
+    terminal.tout = false;
+    terminal.comptes.octets_naifs += naifs;
+    ++terminal.comptes.images_texte;
     return true;
 }
 
 void terminal_ferme() {
     // The last frame goes out whole, so that no sequence is left cut; a
     // terminal that takes nothing for a second is given up.
-    for (int essais = 0; !e.perdu && e.envoye < e.sortie.size() && essais < 10; ++essais) {
+    for (int essais = 0; !terminal.perdu && terminal.envoye < terminal.sortie.size() && essais < 10;
+         ++essais) {
         if (peut_ecrire(100)) ecrit();
     }
-    e.sortie.clear();
-    e.envoye = 0;
-    efface_pixels(e.pixels, e.sortie); // no image left in the terminal's memory
-    for (int essais = 0; !e.perdu && e.envoye < e.sortie.size() && essais < 10; ++essais) {
+    terminal.sortie.clear();
+    terminal.envoye = 0;
+    efface_pixels(terminal.pixels, terminal.sortie); // no image left in the terminal's memory
+    for (int essais = 0; !terminal.perdu && terminal.envoye < terminal.sortie.size() && essais < 10;
+         ++essais) {
         if (peut_ecrire(100)) ecrit();
     }
-    e.sortie.clear();
-    e.envoye = 0;
-    if (reponses_sur(e.fd)) reponses_oublie();
-    if (e.a_nous) close(e.fd);
-    e.fd = -1;
+    terminal.sortie.clear();
+    terminal.envoye = 0;
+    if (reponses_sur(terminal.fd)) reponses_oublie();
+    if (terminal.a_nous) close(terminal.fd);
+    terminal.fd = -1;
     console_ecran_graphique(false);
 }
 
@@ -544,7 +554,7 @@ void terminal_ferme() {
 const Sortie sortie_terminal{"terminal", terminal_ouvre, terminal_montre, nullptr, terminal_ferme};
 
 CompteursTerminal compteurs_terminal() {
-    return e.comptes;
+    return terminal.comptes;
 }
 
 } // namespace toupie::plateforme
