@@ -1,15 +1,15 @@
-// The picture in the terminal, when no window can be opened: two pixels a
-// cell with the upper half block (foreground the upper pixel, background the
-// lower one), scaled to fit the terminal with the 4:3 aspect of a VGA monitor.
-// Only the cells that changed are sent, a colour sequence only when the colour
-// changes, a frame in one write, inside synchronized output when the terminal
-// has it. A frame that the terminal cannot take yet is skipped, so the picture
-// never lags behind; one that it takes in part is finished within the retrace
-// period, or held and finished before anything else is sent: every picture
-// reaches the screen whole. 24-bit colour when the terminal says it has it
-// (asked once, platform/requete_terminal.h). In a terminal whose characters are
-// not UTF-8 (as the locale says), the picture is drawn with blanks on coloured
-// backgrounds instead, one pixel row a cell.
+// The picture in the terminal, when no window can be opened. In a terminal
+// that draws pixels (kitty graphics, or sixel with 256 registers: asked once,
+// platform/requete_terminal.h), the frame itself in pixels
+// (platform/image_pixels.h). Elsewhere two pixels a cell with the upper half block (foreground the
+// upper pixel, background the lower one), scaled to fit the terminal with the 4:3 aspect of a VGA
+// monitor. Only the cells that changed are sent, a colour sequence only when the colour changes, a
+// frame in one write, inside synchronized output when the terminal has it. A frame that the
+// terminal cannot take yet is skipped, so the picture never lags behind; one that it takes in part
+// is finished within the retrace period, or held and finished before anything else is sent: every
+// picture reaches the screen whole. 24-bit colour when the terminal says it has it, else the 256
+// colours' nearest. In a terminal whose characters are not UTF-8 (as the locale says), the picture
+// is drawn with blanks on coloured backgrounds instead, one pixel row a cell.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
