@@ -55,10 +55,11 @@ class Deflate {
         bits(1, 2); // fixed codes
     }
     void litteral(unsigned v) { code(v); }
-    // A copy of `longueur` bytes (a multiple of 3) from `distance` back.
+    // A copy of `longueur` bytes (3 at least) from `distance` back.
     void copie(int longueur, int distance) {
         while (longueur > 0) {
-            const int n = longueur > 258 ? 258 : longueur;
+            // Pieces of 258 at most, none shorter than 3.
+            const int n = longueur <= 258 ? longueur : longueur - 258 < 3 ? longueur - 3 : 258;
             longueur -= n;
             const Longueur& l = longueurs()[n];
             bits(l.valeur, l.bits);
@@ -165,23 +166,51 @@ class Deflate {
 
 void encode_kitty(std::string& s, const unsigned char* image, const Palette& palette,
                   const Cadre& c, std::vector<unsigned char>& travail) {
-    const std::size_t ligne = static_cast<std::size_t>(c.largeur) * 3;
-    // At worst 9 bits a byte of a distinct row, 16 bits a copy.
-    const std::size_t borne = ligne * 2 * static_cast<std::size_t>(c.hauteur) + 1024;
+    // An indexed PNG: a third of the bytes of RGB to build, check and compress.
+    const std::size_t ligne = static_cast<std::size_t>(c.largeur) + 1; // the filter byte first
+    const std::size_t borne = ligne * 2 * static_cast<std::size_t>(c.hauteur) + 4096;
     travail.resize(ligne + borne);
     unsigned char* rangee = travail.data();
-    Deflate z(rangee + ligne);
-
-    unsigned char couleurs[256][3];
+    unsigned char* png = rangee + ligne;
+    unsigned char* o = png;
+    auto mot = [&o](std::uint32_t v) {
+        for (int k = 24; k >= 0; k -= 8)
+            *o++ = static_cast<unsigned char>(v >> k);
+    };
+    auto bloc = [&o, &mot](const char* type, unsigned char* debut) { // closes a chunk
+        const auto n = static_cast<std::uint32_t>(o - debut - 8);
+        unsigned char* t = debut;
+        for (int k = 24; k >= 0; k -= 8)
+            *t++ = static_cast<unsigned char>(n >> k);
+        std::memcpy(t, type, 4);
+        mot(static_cast<std::uint32_t>(crc32(0, debut + 4, n + 4)));
+    };
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::memcpy(o, signature, 8);
+    o += 8;
+    unsigned char* debut = o;
+    o += 8;
+    mot(static_cast<std::uint32_t>(c.largeur));
+    mot(static_cast<std::uint32_t>(c.hauteur));
+    const unsigned char ihdr[5] = {8, 3, 0, 0, 0}; // 8-bit indices into a palette
+    std::memcpy(o, ihdr, 5);
+    o += 5;
+    bloc("IHDR", debut);
+    debut = o;
+    o += 8;
     for (int i = 0; i < 256; ++i)
         for (int k = 0; k < 3; ++k)
-            couleurs[i][k] = composante_8(palette[i][k]);
-    // Output columns of each source column.
-    int debut[LARGEUR_VGA + 1];
+            *o++ = composante_8(palette[i][k]);
+    bloc("PLTE", debut);
+    debut = o;
+    o += 8;
+
+    Deflate z(o);
+    int fin_colonne[LARGEUR_VGA + 1]; // output columns of each source column
     for (int sx = 0, x = 0; sx <= LARGEUR_VGA; ++sx) {
         while (x < c.largeur && source_de(x, c.largeur, LARGEUR_VGA) < sx)
             ++x;
-        debut[sx] = x;
+        fin_colonne[sx] = x;
     }
     std::uint32_t adler = static_cast<std::uint32_t>(adler32(0, nullptr, 0));
     std::uint32_t adler_rangee = adler;
@@ -192,21 +221,26 @@ void encode_kitty(std::string& s, const unsigned char* image, const Palette& pal
         if (sy != avant || ligne > 32768) {
             avant = sy;
             const unsigned char* source = image + sy * LARGEUR_VGA;
-            unsigned char* o = rangee;
+            unsigned char* r = rangee;
+            *r++ = 0; // no filter
+            z.litteral(0);
             for (int sx = 0; sx < LARGEUR_VGA;) {
-                // A run of source pixels of one colour.
-                const unsigned char* rgb = couleurs[source[sx]];
+                const unsigned char i = source[sx]; // a run of one index
                 int fin = sx + 1;
-                while (fin < LARGEUR_VGA && std::memcmp(couleurs[source[fin]], rgb, 3) == 0)
+                while (fin < LARGEUR_VGA && source[fin] == i)
                     ++fin;
-                const int n = debut[fin] - debut[sx];
+                const int n = fin_colonne[fin] - fin_colonne[sx];
                 sx = fin;
                 if (n <= 0) continue;
-                for (int k = 0; k < 3; ++k)
-                    z.litteral(rgb[k]);
-                if (n > 1) z.copie(3 * (n - 1), 3);
-                for (int k = 0; k < n; ++k, o += 3)
-                    std::memcpy(o, rgb, 3);
+                z.litteral(i);
+                if (n > 3) {
+                    z.copie(n - 1, 1);
+                } else {
+                    for (int k = 1; k < n; ++k)
+                        z.litteral(i);
+                }
+                std::memset(r, i, static_cast<std::size_t>(n));
+                r += n;
             }
             adler_rangee = static_cast<std::uint32_t>(
                 adler32(adler32(0, nullptr, 0), rangee, static_cast<uInt>(ligne)));
@@ -216,8 +250,13 @@ void encode_kitty(std::string& s, const unsigned char* image, const Palette& pal
         adler = static_cast<std::uint32_t>(
             adler32_combine(adler, adler_rangee, static_cast<z_off_t>(ligne)));
     }
-    const std::size_t comprime = z.fin(adler);
-    const unsigned char* donnees_z = rangee + ligne;
+    o += z.fin(adler);
+    bloc("IDAT", debut);
+    debut = o;
+    o += 8;
+    bloc("IEND", debut);
+    const std::size_t comprime = static_cast<std::size_t>(o - png);
+    const unsigned char* donnees_z = png;
 
     std::string donnees;
     base64(donnees, donnees_z, comprime);
@@ -226,7 +265,7 @@ void encode_kitty(std::string& s, const unsigned char* image, const Palette& pal
         s += "\x1b_G";
         if (i == 0) {
             // Quiet (q=2): the terminal answers nothing that could be taken for keys.
-            s += "a=T,f=24,o=z,q=2,C=1,p=1,i=";
+            s += "a=T,f=100,q=2,C=1,p=1,i=";
             nombre(s, IMAGE_KITTY);
             s += ",s=";
             nombre(s, c.largeur);

@@ -1,6 +1,6 @@
 // The picture through the kitty graphics protocol: the frame scaled with
-// nearest neighbour, in exact 24-bit RGB, zlib-compressed, into one image id
-// whose data is replaced in place at each picture.
+// nearest neighbour, as an indexed PNG with the exact 8-bit palette, into one
+// image id whose data is replaced in place at each picture.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Kitty graphics escapes taken apart as the terminal does: the chunks' base64
-// joined, decoded, inflated, and the pixels compared with the frame scaled by
-// nearest neighbour, colour for colour.
+// joined, decoded, read as a PNG (libpng), and the pixels compared with the
+// frame scaled by nearest neighbour, colour for colour.
 #include "platform/kitty.h"
 
-#include <zlib.h>
+#include <png.h>
 
 #include <gtest/gtest.h>
 
@@ -78,11 +78,17 @@ Decodee decode(const std::string& s, std::size_t taille_brute) {
         i = b + 2;
     }
     EXPECT_TRUE(fini) << "the last chunk says m=0";
-    const auto z = de_base64(donnees);
+    const auto png = de_base64(donnees);
+    png_image im{};
+    im.version = PNG_IMAGE_VERSION;
+    EXPECT_NE(png_image_begin_read_from_memory(&im, png.data(), png.size()), 0) << im.message;
+    im.format = PNG_FORMAT_RGB;
+    EXPECT_EQ(PNG_IMAGE_SIZE(im), taille_brute);
     d.rgb.resize(taille_brute);
-    uLongf n = static_cast<uLongf>(taille_brute);
-    EXPECT_EQ(uncompress(d.rgb.data(), &n, z.data(), static_cast<uLong>(z.size())), Z_OK);
-    EXPECT_EQ(n, taille_brute);
+    if (PNG_IMAGE_SIZE(im) == taille_brute) {
+        EXPECT_NE(png_image_finish_read(&im, nullptr, d.rgb.data(), 0, nullptr), 0) << im.message;
+    }
+    png_image_free(&im);
     return d;
 }
 
@@ -93,10 +99,15 @@ TEST(Kitty, LImageDecodeeEstLaTrameAgrandieEnCouleursExactes) {
     for (auto& c : palette)
         for (auto& v : c)
             v = static_cast<std::uint8_t>(hasard() % 64);
-    for (auto& p : image)
-        p = static_cast<unsigned char>(hasard());
+    // Noise on the left, runs of one index (faces) on the right.
+    for (int y = 0; y < HAUTEUR_VGA; ++y)
+        for (int x = 0; x < LARGEUR_VGA; ++x)
+            image[static_cast<std::size_t>(y * LARGEUR_VGA + x)] =
+                static_cast<unsigned char>(x < 100 ? hasard() : (x / 40 + y / 30) * 7);
     const Cadre cadres[] = {
-        {960, 720, 0, 0}, {639, 396, 0, 0}, {320, 200, 0, 0}, {64, 48, 5, 7}, {1, 1, 0, 0}};
+        {960, 720, 0, 0}, {639, 396, 0, 0},   {320, 200, 0, 0}, {64, 48, 5, 7},
+        {1, 1, 0, 0},     {1920, 1440, 0, 0}, {33000, 2, 0, 0}}; // rows longer than deflate's reach
+                                                                 // back
     std::vector<unsigned char> travail;
     for (const Cadre& c : cadres) {
         SCOPED_TRACE(std::to_string(c.largeur) + "x" + std::to_string(c.hauteur));
@@ -105,8 +116,7 @@ TEST(Kitty, LImageDecodeeEstLaTrameAgrandieEnCouleursExactes) {
         const std::size_t brut = static_cast<std::size_t>(c.largeur) * c.hauteur * 3;
         const Decodee d = decode(s, brut);
         EXPECT_EQ(d.cles.at("a"), "T");
-        EXPECT_EQ(d.cles.at("f"), "24");
-        EXPECT_EQ(d.cles.at("o"), "z");
+        EXPECT_EQ(d.cles.at("f"), "100");
         EXPECT_EQ(d.cles.at("i"), std::to_string(IMAGE_KITTY));
         EXPECT_EQ(d.cles.at("p"), "1") << "one placement, replaced in place";
         EXPECT_EQ(d.cles.at("C"), "1") << "the cursor stays: no scrolling";
