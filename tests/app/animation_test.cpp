@@ -26,6 +26,7 @@
 #include "platform/vga.h"
 #include "render/dessin.h"
 #include "render/tampon.h"
+#include "tests/support/ecran_x.h"
 #include "tests/support/terminal.h"
 #include "tests/support/xvfb.h"
 
@@ -33,55 +34,15 @@ namespace toupie {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Boite;
+using test::Capture;
+using test::capture;
 using test::Dossier;
-
-struct Capture {
-    int largeur = 0, hauteur = 0;
-    std::vector<std::uint32_t> pixels; // 0xRRGGBB
-    std::uint32_t at(int x, int y) const {
-        return pixels[static_cast<std::size_t>(y) * largeur + x];
-    }
-};
-
-std::uint32_t gros(const std::string& s, std::size_t i) {
-    return std::uint32_t(std::uint8_t(s[i])) << 24 | std::uint32_t(std::uint8_t(s[i + 1])) << 16 |
-           std::uint32_t(std::uint8_t(s[i + 2])) << 8 | std::uint8_t(s[i + 3]);
-}
-
-// The root window through xwd: its header (big-endian words), then 32-bit pixels.
-std::optional<Capture> capture(const std::string& display, const Dossier& d) {
-    const std::string f = d.chemin() + "/ecran.xwd";
-    const std::string cmd = "DISPLAY=" + display + " xwd -root -silent > " + f;
-    if (std::system(cmd.c_str()) != 0) return std::nullopt;
-    const std::string s = test::lit_fichier(f);
-    if (s.size() < 100) return std::nullopt;
-    const std::uint32_t entete = gros(s, 0), largeur = gros(s, 16), hauteur = gros(s, 20),
-                        ordre = gros(s, 28), bits = gros(s, 44), ligne = gros(s, 48),
-                        couleurs = gros(s, 76);
-    const std::uint32_t octets = bits / 8; // a pixel: 24-bit pixmaps are packed
-    if ((bits != 24 && bits != 32) || ligne < octets * largeur) return std::nullopt;
-    const std::size_t debut = entete + couleurs * 12;
-    if (s.size() < debut + std::size_t(ligne) * hauteur) return std::nullopt;
-    Capture c;
-    c.largeur = static_cast<int>(largeur);
-    c.hauteur = static_cast<int>(hauteur);
-    c.pixels.resize(std::size_t(largeur) * hauteur);
-    for (std::uint32_t y = 0; y < hauteur; ++y)
-        for (std::uint32_t x = 0; x < largeur; ++x) {
-            const std::size_t i = debut + std::size_t(y) * ligne + octets * x;
-            std::uint32_t v;
-            if (ordre == 0) {
-                v = std::uint32_t(std::uint8_t(s[i])) | std::uint32_t(std::uint8_t(s[i + 1])) << 8 |
-                    std::uint32_t(std::uint8_t(s[i + 2])) << 16;
-            } else {
-                const std::size_t j = i + octets - 3;
-                v = std::uint32_t(std::uint8_t(s[j])) << 16 |
-                    std::uint32_t(std::uint8_t(s[j + 1])) << 8 | std::uint8_t(s[j + 2]);
-            }
-            c.pixels[std::size_t(y) * largeur + x] = v;
-        }
-    return c;
-}
+using test::fenetre;
+using test::outil;
+using test::tape;
+using test::TerminalX;
+using test::xdotool;
 
 // Every frame of the viewer's model at each angle, in 8-bit colours.
 struct Trames {
@@ -116,25 +77,6 @@ bool proches(std::uint32_t a, std::uint32_t b, int ecart) {
         if (d > ecart || d < -ecart) return false;
     }
     return true;
-}
-
-struct Boite {
-    int x0 = 0, y0 = 0, largeur = 0, hauteur = 0;
-};
-
-// The picture: what is not the terminal's background (white here) in the window.
-Boite boite(const Capture& c, const Boite& f) {
-    int x0 = c.largeur, y0 = c.hauteur, x1 = -1, y1 = -1;
-    for (int y = f.y0; y < std::min(c.hauteur, f.y0 + f.hauteur); ++y)
-        for (int x = f.x0; x < std::min(c.largeur, f.x0 + f.largeur); ++x)
-            if (c.at(x, y) != 0xFFFFFF) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
-    if (x1 < 0) return {};
-    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 // The angle whose frame, scaled into `b` by nearest neighbour, is what the
@@ -179,81 +121,6 @@ int angle_demi_blocs(const Capture& c, const Boite& b) {
     return -1;
 }
 
-// A terminal program on the virtual display, running the viewer in `dossier`.
-class TerminalX {
-  public:
-    TerminalX(const std::string& display, const std::vector<std::string>& argv,
-              const std::vector<std::string>& env) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            const int nul = open("/dev/null", O_RDWR);
-            dup2(nul, STDIN_FILENO);
-            dup2(nul, STDOUT_FILENO);
-            dup2(nul, STDERR_FILENO);
-            setenv("DISPLAY", display.c_str(), 1);
-            for (const auto& e : env)
-                putenv(strdup(e.c_str()));
-            std::vector<char*> a;
-            for (const auto& s : argv)
-                a.push_back(const_cast<char*>(s.c_str()));
-            a.push_back(nullptr);
-            execvp(a[0], a.data());
-            _exit(127);
-        }
-    }
-    ~TerminalX() {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    TerminalX(const TerminalX&) = delete;
-    TerminalX& operator=(const TerminalX&) = delete;
-    bool en_vie() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-
-  private:
-    pid_t pid_ = -1;
-};
-
-bool xdotool(const std::string& display, const std::string& args) {
-    const std::string cmd = "DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-// Keys to the terminal's window (the only one on the display).
-bool tape(const std::string& display, const std::string& classe, const std::string& quoi) {
-    return xdotool(display, "search --sync --class " + classe +
-                                " windowfocus --sync type --delay 20 '" + quoi + "'");
-}
-
-// The terminal's window on the screen.
-std::optional<Boite> fenetre(const std::string& display, const std::string& classe) {
-    const std::string cmd = "DISPLAY=" + display + " xdotool search --class " + classe +
-                            " getwindowgeometry --shell 2>/dev/null";
-    FILE* f = popen(cmd.c_str(), "r");
-    if (f == nullptr) return std::nullopt;
-    Boite b;
-    char ligne[128];
-    int trouve = 0;
-    while (std::fgets(ligne, sizeof ligne, f) != nullptr) {
-        int v = 0;
-        if (std::sscanf(ligne, "X=%d", &v) == 1) b.x0 = v, trouve |= 1;
-        if (std::sscanf(ligne, "Y=%d", &v) == 1) b.y0 = v, trouve |= 2;
-        if (std::sscanf(ligne, "WIDTH=%d", &v) == 1) b.largeur = v, trouve |= 4;
-        if (std::sscanf(ligne, "HEIGHT=%d", &v) == 1) b.hauteur = v, trouve |= 8;
-    }
-    pclose(f);
-    if (trouve != 15) return std::nullopt;
-    // Less its X border, which may be drawn within.
-    return Boite{b.x0 + 1, b.y0 + 1, b.largeur - 2, b.hauteur - 2};
-}
-
-bool outil(const char* nom) {
-    const std::string cmd = std::string("command -v ") + nom + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
 struct CasTerminal {
     const char* nom;
     std::vector<std::string> argv; // the terminal, then the command it runs
@@ -286,7 +153,7 @@ void verifie(const CasTerminal& cas, const std::string& display, Boite& vue, int
         ASSERT_TRUE(c);
         const auto f = fenetre(display, cas.classe);
         ASSERT_TRUE(f);
-        vue = boite(*c, *f);
+        vue = test::boite(*c, *f);
         vue.x0 -= f->x0;
         vue.y0 -= f->y0;
         ASSERT_GT(vue.largeur, 0) << "nothing drawn";
