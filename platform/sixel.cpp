@@ -61,12 +61,16 @@ void ajoute(Ligne& l, int x, char c, int n) {
 } // namespace
 
 std::uint8_t pourcent_sixel(std::uint8_t niveau6) {
+    // Terminals turn a percentage back into 8 bits in two ways: xterm through
+    // 16 bits, p * 65535 / 100 truncated, then its high byte; others round
+    // p * 255 / 100. The percentage nearest under both, the sum of the two
+    // errors on a tie.
     const int cible = composante_8(niveau6);
     int meilleur = 0, ecart = 1 << 30;
     for (int p = 0; p <= 100; ++p) {
-        // Rounded as terminals do; on a tie, the percentage nearest the exact value.
-        const int v = (p * 255 + 50) / 100;
-        const int e = std::abs(v - cible) * 1000 + std::abs(p * 255 - cible * 100);
+        const int a = std::abs((p * 65535 / 100 >> 8) - cible);
+        const int b = std::abs((p * 255 + 50) / 100 - cible);
+        const int e = std::max(a, b) * 1000 + a + b;
         if (e < ecart) {
             ecart = e;
             meilleur = p;

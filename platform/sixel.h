@@ -17,8 +17,8 @@ constexpr int source_de(int x, int taille, int source) {
     return static_cast<int>((2 * static_cast<std::int64_t>(x) + 1) * source / (2 * taille));
 }
 
-// The percentage (0..100) of a 6-bit colour level: the one that a terminal
-// rounding p * 255 / 100 turns nearest to composante_8(level).
+// The percentage (0..100) of a 6-bit colour level: the one that terminals
+// turn back nearest to composante_8(level), within 1.
 std::uint8_t pourcent_sixel(std::uint8_t niveau6);
 
 struct Cadre {

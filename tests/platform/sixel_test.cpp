@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -14,6 +17,9 @@ extern "C" {
 }
 
 #include "platform/vga.h"
+#include "tests/support/ecran_x.h"
+#include "tests/support/terminal.h"
+#include "tests/support/xvfb.h"
 
 namespace toupie::plateforme {
 namespace {
@@ -103,7 +109,9 @@ TEST(Sixel, ChaqueNiveauEnPourcentRevientAuMemeHuitBits) {
         const int p = pourcent_sixel(static_cast<std::uint8_t>(v));
         ASSERT_LE(p, 100);
         const int attendu = composante_8(static_cast<std::uint8_t>(v));
+        // Rounded, as libsixel does; and as xterm does, through 16 bits.
         EXPECT_NEAR((p * 255 + 50) / 100, attendu, 1) << "level " << v;
+        EXPECT_NEAR(p * 65535 / 100 >> 8, attendu, 1) << "level " << v;
         if (v > 0) {
             EXPECT_GT(p, pourcent_sixel(static_cast<std::uint8_t>(v - 1))) << "level " << v;
         }
@@ -166,6 +174,62 @@ TEST(Sixel, SeulesLesBandesChangeesSontRenvoyees) {
     std::string toute;
     encode_sixel(toute, s.image.data(), s.palette, c, &avant);
     compare(decode(toute), s, c);
+}
+
+} // namespace
+} // namespace toupie::plateforme
+
+namespace toupie::plateforme {
+namespace {
+
+// What xterm makes of the percentages: a picture of 64 bands, band k of
+// colour (k, 63 - k, k), shown by xterm as a VT340 and read back from the
+// screen: each channel of each level within 1 of the monitor's 8 bits.
+TEST(Sixel, XtermRendLesSoixanteQuatreNiveaux) {
+    if (!test::outil("xterm") || !test::outil("xdotool") || !test::outil("xwd"))
+        GTEST_SKIP() << "xterm, xdotool or xwd missing";
+    auto x = test::lance_xvfb({"-screen", "0", "640x480x24"});
+    ASSERT_FALSE(x.display.empty());
+    Source s;
+    for (int k = 0; k < 64; ++k) {
+        s.palette[k][0] = s.palette[k][2] = static_cast<std::uint8_t>(k);
+        s.palette[k][1] = static_cast<std::uint8_t>(63 - k);
+    }
+    for (int y = 0; y < HAUTEUR_VGA; ++y)
+        for (int c = 0; c < LARGEUR_VGA; ++c)
+            s.image[static_cast<std::size_t>(y * LARGEUR_VGA + c)] =
+                static_cast<unsigned char>(c / 5);
+    std::string sortie = "\x1b[?25l\x1b[2J\x1b[H";
+    encode_sixel(sortie, s.image.data(), s.palette, {320, 200, 0, 0}, nullptr);
+    test::Dossier d;
+    const std::string f = d.ecrit("bandes.six", sortie);
+    test::TerminalX t(x.display,
+                      {"xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-bg",
+                       "white", "-fg", "black", "-geometry", "80x24+0+0", "-e", "/bin/sh", "-c",
+                       "cat " + f + "; sleep 30"},
+                      {});
+    ASSERT_TRUE(test::xdotool(x.display, "search --sync --class xterm"));
+    std::optional<test::Boite> b;
+    std::optional<test::Capture> c;
+    for (int essai = 0; essai < 20; ++essai) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        c = test::capture(x.display, d);
+        const auto w = test::fenetre(x.display, "xterm");
+        ASSERT_TRUE(c && w);
+        b = test::boite(*c, *w);
+        if (b->largeur == 320 && b->hauteur == 200) break;
+    }
+    ASSERT_EQ(b->largeur, 320);
+    ASSERT_EQ(b->hauteur, 200);
+    for (int k = 0; k < 64; ++k) {
+        const std::uint32_t p = c->at(b->x0 + 5 * k + 2, b->y0 + 100);
+        const int vu[3] = {int(p >> 16), int((p >> 8) & 0xFF), int(p & 0xFF)};
+        for (int canal = 0; canal < 3; ++canal)
+            EXPECT_NEAR(vu[canal], composante_8(s.palette[k][canal]), 1)
+                << "level " << int(s.palette[k][canal]) << ", percent "
+                << int(pourcent_sixel(s.palette[k][canal]));
+    }
+    test::arrete_xvfb(x);
 }
 
 } // namespace
