@@ -38,7 +38,7 @@ bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int
 
 void compose_pixels(ImagePixels& p, std::string& s, const unsigned char* image,
                     const Palette& palette, bool tout) {
-    const std::size_t taille = LARGEUR_VGA * HAUTEUR_VGA;
+    const std::size_t taille = TAILLE_VGA;
     if (!tout && p.derniere.size() == taille &&
         std::memcmp(p.derniere.data(), image, taille) == 0 &&
         std::memcmp(p.derniere_palette, palette, sizeof p.derniere_palette) == 0)

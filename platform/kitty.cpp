@@ -220,7 +220,7 @@ void encode_kitty(std::string& s, const unsigned char* image, const Palette& pal
         // (A row copy reaches 32K back at most: wider rows are written again.)
         if (sy != avant || ligne > 32768) {
             avant = sy;
-            const unsigned char* source = image + sy * LARGEUR_VGA;
+            const unsigned char* source = image + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA;
             unsigned char* r = rangee;
             *r++ = 0; // no filter
             z.litteral(0);

@@ -114,8 +114,11 @@ struct Attente {
     bool fin = false; // the input is at its end
 };
 
-// Constant-initialised: the console may be used before dynamic initialisation.
-constinit Attente attente;
+// Made at its first use: the console may be used before main.
+Attente& attente() {
+    static Attente a;
+    return a;
+}
 
 std::int64_t maintenant_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -126,70 +129,76 @@ std::int64_t maintenant_ms() {
 } // namespace
 
 void reponses_attendues(int fd, void (*recue)(std::string_view)) {
-    attente.fd = fd;
-    attente.recue = recue;
-    attente.tri.fin_des_reponses = false;
-    attente.fin = false;
+    Attente& a = attente();
+    a.fd = fd;
+    a.recue = recue;
+    a.tri.fin_des_reponses = false;
+    a.fin = false;
 }
 
 bool reponses_sur(int fd) {
-    return fd >= 0 && attente.fd == fd;
+    Attente& a = attente();
+    return fd >= 0 && a.fd == fd;
 }
 
 void reponses_oublie() {
-    attente.fd = -1;
-    attente.recue = nullptr;
-    attente.tri.touches += attente.tri.lus; // what was read stays for the keyboard
-    attente.tri.lus.clear();
+    Attente& a = attente();
+    a.fd = -1;
+    a.recue = nullptr;
+    a.tri.touches += a.tri.lus; // what was read stays for the keyboard
+    a.tri.lus.clear();
 }
 
 void reponses_lit(int attente_ms) {
-    if (attente.fd < 0) return;
+    Attente& a = attente();
+    if (a.fd < 0) return;
     const std::int64_t limite = attente_ms < 0 ? -1 : maintenant_ms() + attente_ms;
     for (;;) {
         // A reply begun is waited for at most until its delay.
         int pas = attente_ms < 0
                       ? -1
                       : static_cast<int>(std::max<std::int64_t>(0, limite - maintenant_ms()));
-        if (!attente.tri.lus.empty()) {
-            const auto reste = attente.tri.arrivee_ms + DELAI_REPONSE_MS - maintenant_ms() + 1;
+        if (!a.tri.lus.empty()) {
+            const auto reste = a.tri.arrivee_ms + DELAI_REPONSE_MS - maintenant_ms() + 1;
             pas = pas < 0 ? static_cast<int>(std::max<std::int64_t>(0, reste))
                           : std::min(pas, static_cast<int>(std::max<std::int64_t>(0, reste)));
         }
-        pollfd p{attente.fd, POLLIN, 0};
+        pollfd p{a.fd, POLLIN, 0};
         const int n = poll(&p, 1, pas);
         if (n < 0 && errno == EINTR) continue;
         if (n > 0) {
             char t[4096];
-            const ssize_t k = read(attente.fd, t, sizeof t);
+            const ssize_t k = read(a.fd, t, sizeof t);
             if (k > 0) {
-                attente.tri.lus.append(t, static_cast<std::size_t>(k));
-                attente.tri.arrivee_ms = maintenant_ms();
+                a.tri.lus.append(t, static_cast<std::size_t>(k));
+                a.tri.arrivee_ms = maintenant_ms();
             } else if (k == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                attente.fin = true;
+                a.fin = true;
             }
         } else if (n < 0) {
-            attente.fin = true;
+            a.fin = true;
         }
-        trie(attente.tri, maintenant_ms(), attente.recue);
-        if (attente.tri.fin_des_reponses) {
+        trie(a.tri, maintenant_ms(), a.recue);
+        if (a.tri.fin_des_reponses) {
             // Answers come in the order asked: nothing more to look for.
             reponses_oublie();
             return;
         }
-        if (!attente.tri.touches.empty() || attente.fin) return;
+        if (!a.tri.touches.empty() || a.fin) return;
         if (attente_ms >= 0 && maintenant_ms() >= limite) return;
     }
 }
 
 bool reponses_touche() {
-    return !attente.tri.touches.empty() || attente.fin;
+    Attente& a = attente();
+    return !a.tri.touches.empty() || a.fin;
 }
 
 int reponses_getch() {
-    if (attente.tri.touches.empty()) return attente.fin ? 0 : -1;
-    const auto c = static_cast<unsigned char>(attente.tri.touches.front());
-    attente.tri.touches.erase(0, 1);
+    Attente& a = attente();
+    if (a.tri.touches.empty()) return a.fin ? 0 : -1;
+    const auto c = static_cast<unsigned char>(a.tri.touches.front());
+    a.tri.touches.erase(0, 1);
     return c;
 }
 

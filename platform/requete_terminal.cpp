@@ -129,5 +129,4 @@ bool vraies_couleurs(const Capacites& c, const Environnement& e) {
            (std::strcmp(e.colorterm, "truecolor") == 0 || std::strcmp(e.colorterm, "24bit") == 0);
 }
 
-
 } // namespace toupie::plateforme

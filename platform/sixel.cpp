@@ -130,8 +130,10 @@ void encode_sixel(std::string& s, const unsigned char* image, const Palette& pal
             for (int y = y0; y < y1 && !change; ++y) {
                 const int r = rangee[static_cast<std::size_t>(y)];
                 if (r >= 0)
-                    change = std::memcmp(image + r * LARGEUR_VGA,
-                                         avant->image.data() + r * LARGEUR_VGA, LARGEUR_VGA) != 0;
+                    change = std::memcmp(image + static_cast<std::ptrdiff_t>(r) * LARGEUR_VGA,
+                                         avant->image.data() +
+                                             static_cast<std::ptrdiff_t>(r) * LARGEUR_VGA,
+                                         LARGEUR_VGA) != 0;
             }
             if (!change) {
                 if (y1 < hauteur) s += '-';
@@ -194,7 +196,7 @@ void encode_sixel(std::string& s, const unsigned char* image, const Palette& pal
     }
     s += "\x1b\\";
     if (avant != nullptr) {
-        avant->image.assign(image, image + LARGEUR_VGA * HAUTEUR_VGA);
+        avant->image.assign(image, image + TAILLE_VGA);
         std::memcpy(avant->palette, palette, sizeof avant->palette);
         avant->cadre = c;
     }

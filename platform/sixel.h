@@ -14,7 +14,8 @@ namespace toupie::plateforme {
 // The source pixel of output column `x` (or row) of a picture `taille` wide:
 // the one under the output pixel's centre.
 constexpr int source_de(int x, int taille, int source) {
-    return static_cast<int>((2 * static_cast<std::int64_t>(x) + 1) * source / (2 * taille));
+    return static_cast<int>((2 * static_cast<std::int64_t>(x) + 1) * source /
+                            (2 * static_cast<std::int64_t>(taille)));
 }
 
 // The percentage (0..100) of a 6-bit colour level: the one that terminals
