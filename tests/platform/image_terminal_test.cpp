@@ -175,6 +175,12 @@ class ImageTerminal : public testing::Test {
         return tout;
     }
 
+    // Bytes written to the pseudo-terminal that the reading side has not had yet.
+    bool en_route() const {
+        int n = 0;
+        return ioctl(esclave, TIOCOUTQ, &n) == 0 && n > 0;
+    }
+
     bool montre() { return sortie_active()->montre(memoire_video, palette_dac()); }
 
     // Shows the picture until it is all out (a big frame takes several
@@ -547,7 +553,10 @@ TEST_F(ImageTerminal, ChaqueImageArriveEntiereDansUnTerminalLent) {
         images.emplace_back(memoire_video, memoire_video + sizeof memoire_video);
         commencees.push_back(montre());
         vues.push_back(false);
-        lit();
+        // Everything written so far: the kernel hands it over a moment later.
+        do {
+            lit();
+        } while (en_route());
         // Which picture the screen shows now, if any.
         for (std::size_t j = images.size(); j-- > 0 && j + 8 > images.size();) {
             if (!commencees[j] || vues[j]) continue;
