@@ -128,6 +128,7 @@ struct CasTerminal {
     const char* classe; // its window's class, for xdotool
     int ecart;          // what the terminal's colour rounding may give
     bool demi_blocs;
+    bool peut_manquer = false; // a terminal that may not start here at all
 };
 
 // Runs the viewer in the terminal up to the animation, and gives the angle that
@@ -140,8 +141,11 @@ void verifie(const CasTerminal& cas, const std::string& display, Boite& vue, int
         argv.end(),
         {"/bin/sh", "-c", "cd " + d.chemin() + " && exec env -u DISPLAY -u COLORTERM " TOUPIE_BIN});
     TerminalX t(display, argv, cas.env);
-    ASSERT_TRUE(xdotool(display, "search --sync --class " + std::string(cas.classe)))
-        << cas.nom << " did not start";
+    if (!xdotool(display, "search --sync --class " + std::string(cas.classe))) {
+        // kitty needs OpenGL 3.3, which some machines cannot give even in software.
+        if (cas.peut_manquer) GTEST_SKIP() << cas.nom << " opened no window under Xvfb";
+        FAIL() << cas.nom << " opened no window under Xvfb";
+    }
     std::this_thread::sleep_for(1s); // the menu
     ASSERT_TRUE(tape(display, cas.classe, "1\n"));
     std::this_thread::sleep_for(300ms);
@@ -181,7 +185,7 @@ void verifie(const CasTerminal& cas, const std::string& display, Boite& vue, int
 TEST(AnimationTerminalReel, XtermVt340MontreLaTrameEnSixel) {
     if (!outil("xterm") || !outil("xdotool") || !outil("xwd"))
         GTEST_SKIP() << "xterm, xdotool or xwd missing";
-    auto x = test::lance_xvfb({"-screen", "0", "640x480x24"});
+    const test::ServeurX x("640x480");
     ASSERT_FALSE(x.display.empty());
     const CasTerminal cas{"xterm -ti vt340",
                           {"xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-bg",
@@ -200,13 +204,12 @@ TEST(AnimationTerminalReel, XtermVt340MontreLaTrameEnSixel) {
     EXPECT_EQ(b.hauteur, 299);
     EXPECT_EQ(b.x0, 2 + (480 - 398) / 2);
     EXPECT_EQ(b.y0, 2);
-    test::arrete_xvfb(x);
 }
 
 TEST(AnimationTerminalReel, XtermOrdinaireEnDemiBlocsEt24Bits) {
     if (!outil("xterm") || !outil("xdotool") || !outil("xwd"))
         GTEST_SKIP() << "xterm, xdotool or xwd missing";
-    auto x = test::lance_xvfb({"-screen", "0", "640x480x24"});
+    const test::ServeurX x("640x480");
     ASSERT_FALSE(x.display.empty());
     // No COLORTERM: 24-bit colour because xterm says so; exact colours prove it.
     const CasTerminal cas{
@@ -224,13 +227,12 @@ TEST(AnimationTerminalReel, XtermOrdinaireEnDemiBlocsEt24Bits) {
     EXPECT_EQ(b.largeur, 64 * 6);
     EXPECT_EQ(b.hauteur, 24 * 13);
     EXPECT_EQ(b.x0, 2 + 8 * 6);
-    test::arrete_xvfb(x);
 }
 
 TEST(AnimationTerminalReel, KittyMontreLaTrameExacte) {
     if (!outil("kitty") || !outil("xdotool") || !outil("xwd"))
         GTEST_SKIP() << "kitty, xdotool or xwd missing";
-    auto x = test::lance_xvfb({"-screen", "0", "1024x768x24"});
+    const test::ServeurX x("1024x768");
     ASSERT_FALSE(x.display.empty());
     const CasTerminal cas{"kitty",
                           {"kitty", "-o", "background=#ffffff", "-o", "foreground=#000000", "-o",
@@ -239,13 +241,14 @@ TEST(AnimationTerminalReel, KittyMontreLaTrameExacte) {
                           {"LIBGL_ALWAYS_SOFTWARE=1"},
                           "kitty",
                           0,
-                          false};
+                          false,
+                          true};
     Boite b;
     int angle = -1;
     verifie(cas, x.display, b, angle);
+    if (IsSkipped()) return;
     EXPECT_GE(angle, 0) << "no frame matches the screen";
     EXPECT_LE(std::abs(b.largeur * 3 - b.hauteur * 4), 4) << b.largeur << "x" << b.hauteur;
-    test::arrete_xvfb(x);
 }
 
 } // namespace

@@ -188,7 +188,7 @@ namespace {
 TEST(Sixel, XtermRendLesSoixanteQuatreNiveaux) {
     if (!test::outil("xterm") || !test::outil("xdotool") || !test::outil("xwd"))
         GTEST_SKIP() << "xterm, xdotool or xwd missing";
-    auto x = test::lance_xvfb({"-screen", "0", "640x480x24"});
+    const test::ServeurX x("640x480");
     ASSERT_FALSE(x.display.empty());
     Source s;
     for (int k = 0; k < 64; ++k) {
@@ -229,7 +229,6 @@ TEST(Sixel, XtermRendLesSoixanteQuatreNiveaux) {
                 << "level " << int(s.palette[k][canal]) << ", percent "
                 << int(pourcent_sixel(s.palette[k][canal]));
     }
-    test::arrete_xvfb(x);
 }
 
 } // namespace

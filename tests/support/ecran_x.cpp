@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "tests/support/terminal.h"
+#include "tests/support/xvfb.h"
 
 namespace toupie::test {
 
@@ -22,6 +23,17 @@ std::uint32_t gros(const std::string& s, std::size_t i) {
 }
 
 } // namespace
+
+ServeurX::ServeurX(const char* taille) {
+    const Xvfb x = lance_xvfb({"-screen", "0", std::string(taille) + "x24"});
+    display = x.display;
+    pid = x.pid;
+}
+
+ServeurX::~ServeurX() {
+    Xvfb x{pid, display};
+    arrete_xvfb(x);
+}
 
 // The root window through xwd: its header (big-endian words), then 32-bit pixels.
 std::optional<Capture> capture(const std::string& display, const Dossier& d) {
@@ -102,7 +114,9 @@ TerminalX::~TerminalX() {
 }
 
 bool xdotool(const std::string& display, const std::string& args) {
-    const std::string cmd = "DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1";
+    // Bounded: a window that never comes must not hold the test up.
+    const std::string cmd =
+        "DISPLAY=" + display + " timeout 20 xdotool " + args + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
 }
 

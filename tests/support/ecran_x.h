@@ -13,6 +13,16 @@ namespace toupie::test {
 
 class Dossier;
 
+// A virtual X server for one test, stopped however the test ends.
+struct ServeurX {
+    explicit ServeurX(const char* taille); // "640x480": a screen of 24-bit colour
+    ~ServeurX();
+    ServeurX(const ServeurX&) = delete;
+    ServeurX& operator=(const ServeurX&) = delete;
+    std::string display; // empty when none could be started
+    pid_t pid = -1;
+};
+
 struct Capture {
     int largeur = 0, hauteur = 0;
     std::vector<std::uint32_t> pixels; // 0xRRGGBB
@@ -45,7 +55,7 @@ class TerminalX {
     pid_t pid_ = -1;
 };
 
-bool xdotool(const std::string& display, const std::string& args);
+bool xdotool(const std::string& display, const std::string& args); // false after 20 s
 // Keys to the window of class `classe` (the only one on the display).
 bool tape(const std::string& display, const std::string& classe, const std::string& quoi);
 // The window's place on the screen, less its X border.
