@@ -557,4 +557,9 @@ CompteursTerminal compteurs_terminal() {
     return terminal.comptes;
 }
 
+void terminal_oublie_capacites() {
+    capacites = {};
+    demandee = false;
+}
+
 } // namespace toupie::plateforme

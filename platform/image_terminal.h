@@ -21,4 +21,8 @@ struct CompteursTerminal {
 };
 CompteursTerminal compteurs_terminal();
 
+// For tests: what the terminal said is forgotten, it is asked again at the
+// next opening.
+void terminal_oublie_capacites();
+
 } // namespace toupie::plateforme

@@ -27,6 +27,7 @@
 #include "render/dessin.h"
 #include "render/tampon.h"
 #include "tests/support/ecran_x.h"
+#include "tests/support/niveaux.h"
 #include "tests/support/terminal.h"
 #include "tests/support/xvfb.h"
 
@@ -62,9 +63,9 @@ const Trames& trames() {
         std::vector<std::uint32_t> v(LARGEUR_VGA * HAUTEUR_VGA);
         for (int i = 0; i < LARGEUR_VGA * HAUTEUR_VGA; ++i) {
             const auto& c = p[static_cast<unsigned char>(virtuel[i])];
-            v[static_cast<std::size_t>(i)] = std::uint32_t(plateforme::composante_8(c[0])) << 16 |
-                                             std::uint32_t(plateforme::composante_8(c[1])) << 8 |
-                                             plateforme::composante_8(c[2]);
+            v[static_cast<std::size_t>(i)] = std::uint32_t(test::NIVEAU_8[c[0]]) << 16 |
+                                             std::uint32_t(test::NIVEAU_8[c[1]]) << 8 |
+                                             test::NIVEAU_8[c[2]];
         }
         t.images.push_back(std::move(v));
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/affichage.h"
+#include "tests/support/niveaux.h"
 
 namespace toupie::plateforme {
 namespace {
@@ -20,7 +21,7 @@ constexpr int SOMBRES[64] = {
 
 TEST(Couleurs256, LesBleusSombresRestentBleusOuNoirs) {
     for (int i = 0; i < 64; ++i) {
-        const std::uint8_t b = composante_8(static_cast<std::uint8_t>(i * 63 / 192));
+        const std::uint8_t b = test::NIVEAU_8[i * 63 / 192];
         EXPECT_EQ(index_256(0, 0, b), SOMBRES[i]) << "entry " << i << ", blue " << int(b);
     }
 }

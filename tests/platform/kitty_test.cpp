@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/vga.h"
+#include "tests/support/niveaux.h"
 
 namespace toupie::plateforme {
 namespace {
@@ -132,7 +133,7 @@ TEST(Kitty, LImageDecodeeEstLaTrameAgrandieEnCouleursExactes) {
                 const auto& e = palette[image[sy * LARGEUR_VGA + sx]];
                 const unsigned char* p = &d.rgb[(static_cast<std::size_t>(y) * c.largeur + x) * 3];
                 for (int k = 0; k < 3; ++k)
-                    if (p[k] != composante_8(e[k]) && fautes++ < 5)
+                    if (p[k] != test::NIVEAU_8[e[k]] && fautes++ < 5)
                         ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << k;
             }
         EXPECT_EQ(fautes, 0);

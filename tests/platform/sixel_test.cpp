@@ -18,6 +18,7 @@ extern "C" {
 
 #include "platform/vga.h"
 #include "tests/support/ecran_x.h"
+#include "tests/support/niveaux.h"
 #include "tests/support/terminal.h"
 #include "tests/support/xvfb.h"
 
@@ -96,7 +97,7 @@ void compare(const Decodee& d, const Source& s, const Cadre& c) {
         if (!utilise[i]) continue;
         ASSERT_LT(i, d.couleurs);
         for (int k = 0; k < 3; ++k) {
-            const int attendu = composante_8(s.palette[i][k]);
+            const int attendu = test::NIVEAU_8[s.palette[i][k]];
             EXPECT_NEAR(d.palette[3 * i + k], attendu, 1)
                 << "register " << i << ", channel " << k << ", level " << int(s.palette[i][k])
                 << ", percent " << int(pourcent_sixel(s.palette[i][k]));
@@ -108,7 +109,7 @@ TEST(Sixel, ChaqueNiveauEnPourcentRevientAuMemeHuitBits) {
     for (int v = 0; v < 64; ++v) {
         const int p = pourcent_sixel(static_cast<std::uint8_t>(v));
         ASSERT_LE(p, 100);
-        const int attendu = composante_8(static_cast<std::uint8_t>(v));
+        const int attendu = test::NIVEAU_8[v];
         // Rounded, as libsixel does; and as xterm does, through 16 bits.
         EXPECT_NEAR((p * 255 + 50) / 100, attendu, 1) << "level " << v;
         EXPECT_NEAR(p * 65535 / 100 >> 8, attendu, 1) << "level " << v;
@@ -225,7 +226,7 @@ TEST(Sixel, XtermRendLesSoixanteQuatreNiveaux) {
         const std::uint32_t p = c->at(b->x0 + 5 * k + 2, b->y0 + 100);
         const int vu[3] = {int(p >> 16), int((p >> 8) & 0xFF), int(p & 0xFF)};
         for (int canal = 0; canal < 3; ++canal)
-            EXPECT_NEAR(vu[canal], composante_8(s.palette[k][canal]), 1)
+            EXPECT_NEAR(vu[canal], test::NIVEAU_8[s.palette[k][canal]], 1)
                 << "level " << int(s.palette[k][canal]) << ", percent "
                 << int(pourcent_sixel(s.palette[k][canal]));
     }
