@@ -546,18 +546,18 @@ TEST_F(ImageTerminal, ChaqueImageArriveEntiereDansUnTerminalLent) {
     montre_jusqu_au_bout();
     std::vector<std::vector<char>> images;
     std::vector<bool> commencees, vues;
-    for (int i = 0; i < 24; ++i) {
-        // Eight pixel rows of noise: four rows of cells, about 40 KB in 24-bit colour.
-        for (int p = 0; p < 8 * 320; ++p)
-            memoire_video[p] = static_cast<char>(hasard());
-        images.emplace_back(memoire_video, memoire_video + sizeof memoire_video);
-        commencees.push_back(montre());
-        vues.push_back(false);
-        // Everything written so far: the kernel hands it over a moment later.
-        do {
+    // A retrace: the terminal reads what waits, and shows a picture, or a mix.
+    auto retrace = [&](bool nouvelle) {
+        if (nouvelle) {
+            images.emplace_back(memoire_video, memoire_video + sizeof memoire_video);
+            commencees.push_back(montre());
+            vues.push_back(false);
+        } else {
+            montre();
+        }
+        do { // all that was written: the kernel hands it over a moment later
             lit();
         } while (en_route());
-        // Which picture the screen shows now, if any.
         for (std::size_t j = images.size(); j-- > 0 && j + 8 > images.size();) {
             if (!commencees[j] || vues[j]) continue;
             std::memcpy(memoire_video, images[j].data(), images[j].size());
@@ -567,13 +567,20 @@ TEST_F(ImageTerminal, ChaqueImageArriveEntiereDansUnTerminalLent) {
             }
         }
         std::memcpy(memoire_video, images.back().data(), images.back().size());
+    };
+    for (int i = 0; i < 24; ++i) {
+        // Eight pixel rows of noise: four rows of cells, about 40 KB in 24-bit colour.
+        for (int p = 0; p < 8 * 320; ++p)
+            memoire_video[p] = static_cast<char>(hasard());
+        retrace(true);
     }
-    montre_jusqu_au_bout();
+    for (int i = 0; i < 8; ++i)
+        retrace(false); // the same picture: what was held goes out
     int commencees_n = 0;
     for (std::size_t j = 0; j < images.size(); ++j) {
         if (!commencees[j]) continue;
         ++commencees_n;
-        EXPECT_TRUE(vues[j] || j + 1 == images.size()) << "picture " << j << " never whole";
+        EXPECT_TRUE(vues[j]) << "picture " << j << " never whole";
     }
     EXPECT_GT(commencees_n, 3);
 }
