@@ -68,6 +68,7 @@ let ligne = []; // the line being typed: [{octets, largeur}]
 let finEntree = false; // Ctrl-D on an empty line: the next read gets the end
 let brut = false;
 let lecteur = null; // the read waiting for bytes
+let ligneLue = false; // in line mode a read ends with its line's '\n'
 
 function reveille() {
   if (lecteur !== null && (livre.length > 0 || finEntree)) {
@@ -87,7 +88,7 @@ function livreLigne() {
 }
 
 function tape(donnees) {
-  if (essai.etat !== 'marche') return;
+  if (essai.etat !== 'marche' || fini) return;
   for (const ch of donnees) {
     const c = ch === '\r' ? '\n' : ch;
     const octets = encodeur.encode(c);
@@ -199,9 +200,11 @@ window.addEventListener('resize', dispose);
 
 // ---- The program.
 
+// The console is only made invisible: hidden from the layout, the terminal
+// would stop painting its rows.
 function montreConsole() {
   affichage.hidden = true;
-  console_.hidden = false;
+  console_.classList.remove('cache');
   terminal.focus();
 }
 
@@ -211,8 +214,16 @@ const pont = {
     if (essai.menu === null) essai.menu = performance.now();
     versTerminal([octet]);
   },
+  debutLecture() {
+    ligneLue = false;
+  },
   octet() {
-    if (livre.length > 0) return livre.shift();
+    if (ligneLue) return undefined;
+    if (livre.length > 0) {
+      const o = livre.shift();
+      ligneLue = !brut && o === 0x0a;
+      return o;
+    }
     if (finEntree) {
       finEntree = false;
       return null;
@@ -238,7 +249,7 @@ const pont = {
     essai.images = 0;
     essai.imagesAffichees = 0;
     contexteImage.clearRect(0, 0, LARGEUR, HAUTEUR);
-    console_.hidden = true;
+    console_.classList.add('cache');
     affichage.hidden = false;
     terminal.blur();
     dispose();
@@ -253,18 +264,27 @@ const pont = {
   },
 };
 
+let fini = false; // the program has ended; the page says so once the console shows it
+
 function termine(statut) {
-  essai.statut = statut & 0xff;
-  essai.etat = 'fini';
+  fini = true;
   lecteur = null;
-  montreConsole();
-  etat.textContent = '';
-  message.textContent = `Le programme est terminé (statut ${essai.statut}).`;
-  fin.hidden = false;
+  // Once the terminal has taken all that the program wrote.
+  const bloc = Uint8Array.from(enAttente);
+  enAttente = [];
+  terminal.write(bloc, () => requestAnimationFrame(() => {
+    essai.statut = statut & 0xff;
+    essai.etat = 'fini';
+    montreConsole();
+    etat.textContent = '';
+    message.textContent = `Le programme est terminé (statut ${essai.statut}).`;
+    fin.hidden = false;
+  }));
 }
 
 async function demarre() {
   essai.etat = 'chargement';
+  fini = false;
   essai.statut = null;
   essai.menu = null;
   livre = [];

@@ -8,6 +8,7 @@ mergeInto(LibraryManager.library, {
   fd_read__sig: 'iiiii',
   fd_read: function (fd, iov, iovcnt, pnum) {
     function lis() {
+      if (fd === 0) Module['toupie'].debutLecture();
       try {
         var stream = SYSCALLS.getStreamFromFD(fd);
         var num = SYSCALLS.doReadv(stream, iov, iovcnt);
