@@ -28,7 +28,8 @@ bool ouvre() {
 bool montre(const char* image, const Palette& palette) {
     std::uint8_t couleurs[256][4];
     for (int i = 0; i < 256; ++i) {
-        for (int c = 0; c < 3; ++c) couleurs[i][c] = composante_8(palette[i][c]);
+        for (int c = 0; c < 3; ++c)
+            couleurs[i][c] = composante_8(palette[i][c]);
         couleurs[i][3] = 0xFF;
     }
     for (int i = 0; i < TAILLE_VGA; ++i) {
@@ -38,7 +39,9 @@ bool montre(const char* image, const Palette& palette) {
     return true;
 }
 
-void ferme() { page_canvas_ferme(); }
+void ferme() {
+    page_canvas_ferme();
+}
 
 } // namespace
 

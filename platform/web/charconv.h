@@ -6,8 +6,8 @@
 // range error. They serve the plain decimal form, the only one used.
 #pragma once
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>

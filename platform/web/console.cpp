@@ -50,7 +50,9 @@ bool console_touche_en_attente() {
     return page_touche_en_attente() != 0;
 }
 
-bool console_reprise() { return false; } // a page is never stopped and resumed
+bool console_reprise() {
+    return false;
+} // a page is never stopped and resumed
 
 std::int16_t console_getch() {
     page_brut(1);
