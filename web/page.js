@@ -155,6 +155,10 @@ let aRepeindre = false;
 
 function dispose() {
   const boite = document.getElementById('ecran').getBoundingClientRect();
+  // The console's 80x25 characters as large as the screen takes them.
+  const taille = Math.floor(Math.min((boite.width - 16) / 48, (boite.height - 16) / 30));
+  const police = Math.max(8, Math.min(24, taille));
+  if (terminal.options.fontSize !== police) terminal.options.fontSize = police;
   let l = boite.width;
   let h = (l * 3) / 4;
   if (h > boite.height) {
