@@ -50,6 +50,15 @@ bool console_touche_en_attente() {
     return page_touche_en_attente() != 0;
 }
 
+// The page's terminal emulator takes escape sequences on both of its streams.
+bool console_sequences() {
+    return true;
+}
+
+bool terminal_a_sequences(int fd) {
+    return fd == STDOUT_FILENO || fd == STDERR_FILENO;
+}
+
 bool console_reprise() {
     return false;
 } // a page is never stopped and resumed
