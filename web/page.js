@@ -322,5 +322,15 @@ async function demarre() {
   }
 }
 
-document.getElementById('relance').addEventListener('click', demarre);
-demarre();
+// A page that cannot load the program, or a program stopped by a fault of
+// its own, says so.
+function echec(e) {
+  essai.etat = 'echec';
+  fin.hidden = true;
+  etat.textContent = `Le programme n'a pas pu aller au bout : ${e?.message ?? e}`;
+  console.error(e);
+}
+
+const lance = () => demarre().catch(echec);
+document.getElementById('relance').addEventListener('click', lance);
+lance();
