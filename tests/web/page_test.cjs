@@ -143,6 +143,20 @@ test('menu, counts, the spinning teapot as toupie-snap draws it at 70 Hz, sign-o
       await page.waitForTimeout(150);
     }
 
+    // Shown at 4:3 as large as the page allows, and again when the page is resized.
+    for (const [largeur, hauteur] of [[1024, 768], [700, 900], [1200, 500]]) {
+      await page.setViewportSize({ width: largeur, height: hauteur });
+      await page.waitForFunction(
+        ([l, h]) => {
+          const b = document.getElementById('affichage').getBoundingClientRect();
+          const e = document.getElementById('ecran').getBoundingClientRect();
+          return Math.abs(b.width * 3 - b.height * 4) <= 4 && (Math.abs(b.width - e.width) <= 1 ||
+            Math.abs(b.height - e.height) <= 1) && e.width <= l && e.height <= h;
+        },
+        [largeur, hauteur]
+      );
+    }
+
     // One degree a retrace on the page's clock.
     const mesure = () => page.evaluate(() => [window.toupie.images, performance.now()]);
     const [n0, t0] = await mesure();
