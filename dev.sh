@@ -4,15 +4,20 @@
 #   ./dev.sh test    install what is missing, build, run every test (debug, release, sanitizer builds)
 #   ./dev.sh build   install what is missing, build the two programs into build/run
 #   ./dev.sh bench   build and run the benchmarks
+#   ./dev.sh install [PREFIX]  build, then install under PREFIX (/usr/local; DESTDIR is honoured)
+#   ./dev.sh deb     build the Debian package into build/
 #   ./dev.sh web     install what is missing, build the page into build/web, serve it on
 #                    http://127.0.0.1:8000/ (this machine only)
 #   ./dev.sh build-web  the same without serving: any static web server can host build/web
 set -euo pipefail
+appel=$PWD # where a relative install prefix is taken from
 cd "$(dirname "$0")"
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libxcb1-dev libpng-dev libgif-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libxcb1-dev libx11-dev libpng-dev libgif-dev libncurses-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang clang-tidy
-               libclang-rt-14-dev xvfb xauth python3)
+               libclang-rt-14-dev xvfb xauth python3
+               desktop-file-utils man-db dpkg-dev file)
+DEB_PACKAGES=(dpkg-dev file) # cpack's DEB generator works out the dependencies with dpkg-shlibdeps
 # The page: Debian's emscripten, node for its optimiser and for npm, chromium for the test.
 WEB_PACKAGES=(emscripten nodejs chromium python3)
 
@@ -104,6 +109,39 @@ case "$cmd" in
         programmes
         echo "dev.sh: built build/run/toupie and build/run/toupie-snap" >&2
         ;;
+    install)
+        need "${BUILD_PACKAGES[@]}"
+        programmes
+        prefixe=$(cd "$appel" && realpath -m "${2:-/usr/local}")
+        cible=${DESTDIR:-}$prefixe
+        # The nearest folder that exists says whether we may write there.
+        parent=$cible
+        while [ ! -d "$parent" ]; do parent=$(dirname "$parent"); done
+        sudo=()
+        if [ ! -w "$parent" ] || { [ -d "$cible" ] && [ ! -w "$cible" ]; }; then
+            if ! command -v sudo >/dev/null 2>&1; then
+                say "cannot write into $cible: run this as root, or give a prefix of yours"
+                exit 1
+            fi
+            sudo=(sudo env "DESTDIR=${DESTDIR:-}")
+        fi
+        say "installing into $cible"
+        "${sudo[@]}" cmake --install build/run --prefix "$prefixe"
+        say "installed into $cible; start it with: cd $prefixe/share/toupie/models && toupie"
+        ;;
+    deb)
+        need "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
+        programmes
+        rm -rf build/run/paquet
+        if ! cpack -G DEB --config build/run/CPackConfig.cmake -B build/run/paquet \
+            >build/run/cpack.log 2>&1; then
+            cat build/run/cpack.log >&2
+            exit 1
+        fi
+        deb=$(cd build/run/paquet && ls toupie_*.deb)
+        mv "build/run/paquet/$deb" "build/$deb"
+        say "built build/$deb (sudo apt install ./build/$deb installs it)"
+        ;;
     test)
         need "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         build debug
@@ -134,7 +172,7 @@ case "$cmd" in
         exec python3 -m http.server --bind 127.0.0.1 8000 --directory build/web
         ;;
     *)
-        echo "usage: ./dev.sh run | test | build | bench | web | build-web" >&2
+        echo "usage: ./dev.sh run | test | build | bench | install [PREFIX] | deb | web | build-web" >&2
         exit 2
         ;;
 esac

@@ -1,7 +1,6 @@
 #include "app/animation.h"
 
 #include "app/image.h"
-#include "geometry/vecteur.h"
 #include "platform/vga.h"
 #include "render/dessin.h"
 #include "render/tampon.h"
@@ -10,9 +9,7 @@ namespace toupie {
 
 void animation(std::int16_t angle) {
     mode_video(MODE_GRAPHIQUE);
-    preparepal();
-    precalc();
-    normalise(&lumiere);
+    prepare_image();
 
     // The keyboard is looked at before every frame, the first one included.
     while (!kbhit()) {

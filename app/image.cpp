@@ -2,10 +2,17 @@
 
 #include "geometry/matrice.h"
 #include "geometry/transforme.h"
+#include "geometry/vecteur.h"
 #include "render/dessin.h"
 #include "render/tampon.h"
 
 namespace toupie {
+
+void prepare_image() {
+    preparepal();
+    precalc();
+    normalise(&lumiere);
+}
 
 void matrice_image(std::int16_t angle) {
     // Scaled first, then turned by the same angle about the three axes, then

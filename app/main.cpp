@@ -1,30 +1,57 @@
 // toupie: pick a model from the menu, see its statistics, watch it spin.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/animation.h"
-#include "app/menu.h"
+#include "app/saisie.h"
 #include "model/asc.h"
 #include "model/objet.h"
+#include "platform/sorties.h"
 #include "platform/vga.h"
 
 using namespace toupie;
 
 namespace {
 
+int erreur_de_sortie = 0; // of the first write to stdout that failed
+
+void vide_la_sortie() {
+    if (std::fflush(stdout) != 0 && erreur_de_sortie == 0) erreur_de_sortie = errno;
+}
+
+// Whether all the output reached stdout (a full disk, say, it did not); if not,
+// says so on stderr. stdout stays open for the terminal's restoration at exit:
+// closing a copy of it reports what its close would.
+bool sortie_ecrite() {
+    vide_la_sortie();
+    if (erreur_de_sortie == 0 && std::ferror(stdout) != 0) erreur_de_sortie = EIO;
+    if (erreur_de_sortie == 0) {
+        const int copie = dup(STDOUT_FILENO);
+        if (copie >= 0 && close(copie) != 0) erreur_de_sortie = errno;
+    }
+    if (erreur_de_sortie == 0) return true;
+    std::fprintf(stderr, "toupie : erreur d'écriture : %s\n", std::strerror(erreur_de_sortie));
+    return false;
+}
+
 [[noreturn]] void fin_de_l_entree() {
     if (isatty(STDOUT_FILENO)) std::fputc('\n', stdout); // off the prompt's line
-    std::fflush(stdout);
+    vide_la_sortie();
     std::fputs("toupie : fin de l'entrée avant le choix d'un objet\n", stderr);
+    sortie_ecrite();
     std::exit(EXIT_FAILURE);
 }
 
 } // namespace
 
 int main() {
+    plateforme::ordre_sorties = plateforme::sorties_du_programme;
+
     std::int16_t angle = 0;
     std::int16_t choix = 0;
 
@@ -37,7 +64,7 @@ int main() {
         std::fputs("Veuillez choisir un objet:\n\n", stdout);
         std::fputs("1- Cube\n2- Tore\n3- Cylindre\n4- Teapot\n5- Sphere\n6- Spindle\n\n", stdout);
         std::fputs("Choix ->", stdout);
-        std::fflush(stdout);
+        vide_la_sortie();
         // Only `choix` counts: a read that stores nothing leaves it as it was.
         if (lit_entier(stdin, &choix) == Saisie::fin) fin_de_l_entree();
     } while (choix <= 0 || choix > 6);
@@ -49,12 +76,11 @@ int main() {
     std::printf("Nombre de sommet   :  %i\n", unObjet.nbsommet);
     std::printf("Nombre de polygone :  %i\n", unObjet.nbpolygone);
     std::fputs("\n\nAppuyez sur <retour>\n", stdout);
-    std::fflush(stdout);
+    vide_la_sortie();
     getch(); // any key, read past stdin's buffer
 
     animation(angle);
 
     std::fputs("toupie\ntoupie@example.org\nhttps://example.org/toupie", stdout);
-    std::fflush(stdout);
-    return 0;
+    return sortie_ecrite() ? EXIT_SUCCESS : EXIT_FAILURE;
 }

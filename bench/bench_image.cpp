@@ -23,12 +23,8 @@ using namespace toupie;
 
 // The copy of affiche_virtuel without its wait for the retrace, which is the
 // display's pace and not work.
-void copie_ecran() { std::memcpy(ecran, virtuel, TAILLE_TAMPON); }
-
-void prepare() {
-    preparepal();
-    precalc();
-    normalise(&lumiere);
+void copie_ecran() {
+    std::memcpy(ecran, virtuel, TAILLE_TAMPON);
 }
 
 void effacement_et_copie(benchmark::State& state) {
@@ -47,7 +43,7 @@ void image_modele(benchmark::State& state, const char* fichier) {
         state.SkipWithError(message[0] != '\0' ? message : chemin.c_str());
         return;
     }
-    prepare();
+    prepare_image();
     std::int16_t angle = 0;
     for (auto _ : state) {
         compose_image(angle);
@@ -73,24 +69,29 @@ void pire_objet() {
                                    static_cast<float>((ey - 100.0) * profondeur / 250.0), z};
     };
     for (int j = 0; j < 25; ++j) {
-        place(j, 5 + j % 5, 3 + j % 3, -0.1F * static_cast<float>(j));         // a: depth by j
-        place(25 + j, 315 - j % 5, 4 + j % 3, -2.5F * static_cast<float>(j));  // b: depth by k
-        place(50 + j, 160 + j % 7, 196 - j % 3, 0.0F);                         // c
+        place(j, 5 + j % 5, 3 + j % 3, -0.1F * static_cast<float>(j));        // a: depth by j
+        place(25 + j, 315 - j % 5, 4 + j % 3, -2.5F * static_cast<float>(j)); // b: depth by k
+        place(50 + j, 160 + j % 7, 196 - j % 3, 0.0F);                        // c
     }
     for (int f = 0; f < MAX_POLYGONES; ++f) {
         // Key of face 25k + j: -(0.1 j + 2.5 k) - 300, decreasing with f.
         const int j = f % 25, k = f / 25;
-        unObjet.poly[f] = {static_cast<std::int16_t>(j), static_cast<std::int16_t>(25 + k),
-                           static_cast<std::int16_t>(50 + j % 25), 0, 0, {0, 0, 0}};
+        unObjet.poly[f] = {static_cast<std::int16_t>(j),
+                           static_cast<std::int16_t>(25 + k),
+                           static_cast<std::int16_t>(50 + j % 25),
+                           0,
+                           0,
+                           {0, 0, 0}};
     }
 }
 
 void image_pire_cas(benchmark::State& state) {
     pire_objet();
-    prepare();
+    prepare_image();
     compose_image(0);
     std::int16_t vues = 0;
-    for (int f = 0; f < MAX_POLYGONES; ++f) vues = static_cast<std::int16_t>(vues + (unObjet.poly[f].col != 0));
+    for (int f = 0; f < MAX_POLYGONES; ++f)
+        vues = static_cast<std::int16_t>(vues + (unObjet.poly[f].col != 0));
     if (vues != MAX_POLYGONES || unObjet.poly[ordre[0]].z >= unObjet.poly[ordre[1]].z ||
         ordre[0] != MAX_POLYGONES - 1) {
         state.SkipWithError("the worst-case object is not what it should be");
@@ -106,9 +107,11 @@ void image_pire_cas(benchmark::State& state) {
 
 // The sort alone on that case: 150 keys in reverse order.
 void tri_150_inverse(benchmark::State& state) {
-    for (int f = 0; f < MAX_POLYGONES; ++f) unObjet.poly[f].z = static_cast<float>(MAX_POLYGONES - f);
+    for (int f = 0; f < MAX_POLYGONES; ++f)
+        unObjet.poly[f].z = static_cast<float>(MAX_POLYGONES - f);
     for (auto _ : state) {
-        for (std::int16_t f = 0; f < MAX_POLYGONES; ++f) ordre[f] = f;
+        for (std::int16_t f = 0; f < MAX_POLYGONES; ++f)
+            ordre[f] = f;
         trier_faces(MAX_POLYGONES);
         benchmark::ClobberMemory();
     }
@@ -131,7 +134,8 @@ class Releve : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs) {
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) temps[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+                temps[r.benchmark_name()] = r.GetAdjustedRealTime();
         }
     }
     std::map<std::string, double> temps;
@@ -148,7 +152,8 @@ int main(int argc, char** argv) {
     if (base != releve.temps.end() && base->second > 0) {
         std::printf("\nOne frame / the clear and the copy alone (%.0f ns):\n", base->second);
         for (const auto& [nom, t] : releve.temps) {
-            if (nom.rfind("image_", 0) == 0) std::printf("  %-28s %8.0f ns  %6.1f x\n", nom.c_str(), t, t / base->second);
+            if (nom.rfind("image_", 0) == 0)
+                std::printf("  %-28s %8.0f ns  %6.1f x\n", nom.c_str(), t, t / base->second);
         }
     }
     benchmark::Shutdown();

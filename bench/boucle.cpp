@@ -38,6 +38,9 @@
 #include "model/asc.h"
 #include "model/objet.h"
 #include "platform/affichage.h"
+#include "platform/essais.h"
+#include "platform/image_terminal.h"
+#include "platform/sorties.h"
 #include "platform/vga.h"
 #include "render/dessin.h"
 #include "render/tampon.h"
@@ -141,13 +144,13 @@ int enfant(int rapport) {
     if (!temporaire.empty()) unlink(temporaire.c_str());
 
     // Every angle's frame, as the loop will compose it.
-    precalc();
-    normalise(&lumiere);
+    prepare_image();
     for (int a = 0; a < 360; ++a) {
         compose_image(static_cast<std::int16_t>(a));
         angles_de[empreinte(virtuel)].push_back(a);
     }
     plateforme::temoin_image = temoin;
+    plateforme::ordre_sorties = plateforme::sorties_du_programme;
 
     rusage r0{}, r1{};
     getrusage(RUSAGE_SELF, &r0);
@@ -157,15 +160,16 @@ int enfant(int rapport) {
     getrusage(RUSAGE_SELF, &r1);
 
     const auto c = plateforme::compteurs();
+    const auto t = plateforme::compteurs_terminal();
     dprintf(rapport, "%s %ld %llu %.6f %.6f %.6f %d %ld %ld %llu %llu %llu %s %d %d\n", nom_sortie,
             montrees, static_cast<unsigned long long>(c.retraces), t1 - t0,
             processeur(r1) - processeur(r0),
             montrees > DEBUT_MESURE
                 ? static_cast<double>(montrees - DEBUT_MESURE) / (derniere - premiere)
                 : 0.0,
-            plus_grand_pas, identifiees, inconnues, static_cast<unsigned long long>(c.octets),
-            static_cast<unsigned long long>(c.octets_naifs),
-            static_cast<unsigned long long>(c.images_texte),
+            plus_grand_pas, identifiees, inconnues, static_cast<unsigned long long>(t.octets),
+            static_cast<unsigned long long>(t.octets_naifs),
+            static_cast<unsigned long long>(t.images_texte),
             temporaire.empty() ? "teapot.asc" : "torus", unObjet.nbsommet, unObjet.nbpolygone);
     close(rapport);
     return 0;

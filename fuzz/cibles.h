@@ -64,9 +64,11 @@ inline std::size_t taille_message(const std::uint8_t* octets, std::size_t taille
 // taken from the bytes so that the fuzzer can steer them.
 inline std::size_t angles(const std::uint8_t* octets, std::size_t taille, std::int16_t (&a)[9]) {
     std::size_t n = 0;
-    for (const int fixe : {0, 1, 45, 90, 179, 359}) a[n++] = static_cast<std::int16_t>(fixe);
+    for (const int fixe : {0, 1, 45, 90, 179, 359})
+        a[n++] = static_cast<std::int16_t>(fixe);
     unsigned somme = 0;
-    for (std::size_t i = 0; i < taille; ++i) somme = somme * 31U + octets[i];
+    for (std::size_t i = 0; i < taille; ++i)
+        somme = somme * 31U + octets[i];
     a[n++] = static_cast<std::int16_t>(somme % 360U);
     if (taille >= 2) a[n++] = static_cast<std::int16_t>((octets[0] * 256U + octets[1]) % 360U);
     if (taille >= 1) a[n++] = static_cast<std::int16_t>((octets[taille - 1] * 7U) % 360U);
@@ -84,10 +86,12 @@ inline std::size_t angles(const std::uint8_t* octets, std::size_t taille, std::i
 // a face colour from 20 to 235.
 TOUPIE_SANS_COUVERTURE inline const char* image_incoherente() {
     std::uint8_t interdite[256];
-    for (int c = 0; c < 256; ++c) interdite[c] = c != 0 && (c < 20 || c > 235) ? 1 : 0;
+    for (int c = 0; c < 256; ++c)
+        interdite[c] = c != 0 && (c < 20 || c > 235) ? 1 : 0;
     std::uint8_t faute = 0; // no branch in the loop, so that it runs fast
     for (int i = 0; i < TAILLE_TAMPON; ++i) {
-        faute = static_cast<std::uint8_t>(faute | interdite[static_cast<unsigned char>(virtuel[i])]);
+        faute =
+            static_cast<std::uint8_t>(faute | interdite[static_cast<unsigned char>(virtuel[i])]);
     }
     return faute != 0 ? "couleur hors de 20 a 235 dans l'image" : nullptr;
 }

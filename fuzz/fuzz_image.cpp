@@ -13,8 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t taille) {
     using namespace toupie;
     static const bool pret = [] {
-        precalc();
-        normalise(&lumiere);
+        prepare_image();
         return true;
     }();
     (void)pret;

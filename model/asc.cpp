@@ -2,17 +2,19 @@
 
 #include <cerrno>
 #include <cstdarg>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <locale.h>
+#include <stdlib.h> // strtof_l
 
 #include "model/objet.h"
 
 namespace toupie {
+
+std::int64_t longueur_max_fichier = LONGUEUR_MAX_FICHIER;
 
 namespace {
 
@@ -25,6 +27,8 @@ struct Flux {
     bool fini;          // end of file, Ctrl-Z or read error met
     bool erreur;        // the last read failed
     int cause;          // errno of that failure
+    bool trop_long;     // more than longueur_max_fichier bytes
+    std::int64_t lus;   // bytes read, carriage returns included
     std::int64_t ligne; // line of the next piece, from 1
 };
 
@@ -48,6 +52,11 @@ bool lire_morceau(Flux& flux, Morceau& m) {
             flux.cause = errno;
             break;
         }
+        if (++flux.lus > longueur_max_fichier) {
+            flux.fini = true;
+            flux.trop_long = true;
+            break;
+        }
         if (c == '\r') {
             continue; // text mode drops it wherever it stands
         }
@@ -62,8 +71,8 @@ bool lire_morceau(Flux& flux, Morceau& m) {
         }
     }
     m.chaine[m.longueur] = '\0';
-    if (flux.erreur) {
-        return false; // like fgets: a piece cut by an error does not count
+    if (flux.erreur || flux.trop_long) {
+        return false; // like fgets: a piece cut by an error does not count (nor by the bound)
     }
     return m.longueur > 0;
 }
@@ -85,47 +94,22 @@ int cherche(const Morceau& m, int depuis, char marque) {
 }
 
 // A value begins two characters after its mark, but never past the piece's NUL.
-int debut_valeur(const Morceau& m, int marque) { return marque + 2 < m.longueur ? marque + 2 : m.longueur; }
+int debut_valeur(const Morceau& m, int marque) {
+    return marque + 2 < m.longueur ? marque + 2 : m.longueur;
+}
 
-bool blanc_c(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool chiffre(char c) { return c >= '0' && c <= '9'; }
+bool blanc_c(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool chiffre(char c) {
+    return c >= '0' && c <= '9';
+}
 
-// Whether a validated decimal text (sign, digits, point, exponent) that is
-// out of range overflows rather than underflows: from the power of ten of its
-// first non-zero digit.
-bool trop_grand(const char* p, const char* fin) {
-    if (*p == '+' || *p == '-') {
-        ++p;
-    }
-    long long entiers = 0, premier = -1, rang_chiffre = 0;
-    bool point = false;
-    for (; p < fin && (chiffre(*p) || *p == '.'); ++p) {
-        if (*p == '.') {
-            point = true;
-            continue;
-        }
-        entiers += point ? 0 : 1;
-        if (premier < 0 && *p != '0') {
-            premier = rang_chiffre;
-        }
-        ++rang_chiffre;
-    }
-    if (premier < 0) {
-        return false; // zero
-    }
-    long long exposant = 0;
-    bool negatif = false;
-    if (p < fin) { // 'e' or 'E', then an optional sign and digits
-        ++p;
-        if (*p == '+' || *p == '-') {
-            negatif = *p == '-';
-            ++p;
-        }
-        for (; p < fin; ++p) {
-            exposant = exposant < 1000000 ? exposant * 10 + (*p - '0') : exposant;
-        }
-    }
-    return entiers - 1 - premier + (negatif ? -exposant : exposant) > 0;
+// The C locale, whatever the program's: its decimal point is '.'. (The "C"
+// locale is always there: glibc gives its built-in one.)
+locale_t locale_c() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
 }
 
 // A number in the notation that "%f" reads, from `i` up to the end of the
@@ -166,21 +150,11 @@ bool lire_reel(const Morceau& m, int i, float& valeur) {
             i = k; // an exponent without digits is not part of the number
         }
     }
-    const char* texte = s + debut + (s[debut] == '+' ? 1 : 0); // from_chars takes no '+'
-    const bool moins = s[debut] == '-';
-    const auto r = std::from_chars(texte, s + i, valeur, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        // As "%f": an overflow gives an infinity, an underflow a zero.
-        double d = 0;
-        const auto rd = std::from_chars(texte, s + i, d, std::chars_format::general);
-        if (rd.ec == std::errc{} && std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) {
-            valeur = static_cast<float>(d);
-        } else {
-            const bool grand = rd.ec == std::errc{} || trop_grand(s + debut, s + i);
-            const float v = grand ? std::numeric_limits<float>::infinity() : 0.0f;
-            valeur = moins ? -v : v;
-        }
-    }
+    // strtof gets the checked text alone: on the piece it would read on ("0x10").
+    char texte[LONGUEUR_MORCEAU + 1];
+    std::memcpy(texte, s + debut, static_cast<std::size_t>(i - debut));
+    texte[i - debut] = '\0';
+    valeur = strtof_l(texte, nullptr, locale_c()); // out of range: an infinity or a zero, as "%f"
     return true;
 }
 
@@ -220,6 +194,7 @@ struct Lecteur {
     struct Origine {
         std::int64_t ligne;
         std::int16_t decalage;
+        char texte[3][TAILLE_TEMP]; // a value past 16 bits as written (sign, digits), else ""
     } origines[MAX_POLYGONES];
 };
 
@@ -240,7 +215,8 @@ Lecture refuse(Lecteur& l, const char* format, ...) {
 Lecture valeur_de(Lecteur& l, const Morceau& m, int& i, char marque) {
     const int p = cherche(m, i, marque);
     if (p < 0) {
-        return refuse(l, "%s ligne %lld : marque %c absente", l.nom, static_cast<long long>(m.ligne), marque);
+        return refuse(l, "%s ligne %lld : marque %c absente", l.nom,
+                      static_cast<long long>(m.ligne), marque);
     }
     i = debut_valeur(m, p);
     return Lecture::ok;
@@ -248,8 +224,8 @@ Lecture valeur_de(Lecteur& l, const Morceau& m, int& i, char marque) {
 
 Lecture sommet(Lecteur& l, const Morceau& m) {
     if (l.Nb_points >= MAX_SOMMETS) {
-        return refuse(l, "%s ligne %lld : trop de sommets (plus de %d)", l.nom, static_cast<long long>(m.ligne),
-                      MAX_SOMMETS);
+        return refuse(l, "%s ligne %lld : trop de sommets (plus de %d)", l.nom,
+                      static_cast<long long>(m.ligne), MAX_SOMMETS);
     }
     float* coord[3] = {&l.x, &l.y, &l.z};
     const char marques[3] = {'X', 'Y', 'Z'};
@@ -263,12 +239,32 @@ Lecture sommet(Lecteur& l, const Morceau& m) {
     return Lecture::ok;
 }
 
+// The number of a face value text as the file writes it (its sign and digits,
+// as lire_entier reads them) when `tronque`: its low 16 bits alone would name
+// another vertex in the messages. Otherwise "".
+void texte_si_tronque(const char* temp, bool tronque, char (&texte)[TAILLE_TEMP]) {
+    std::size_t n = 0;
+    if (tronque) {
+        while (blanc_c(*temp)) {
+            ++temp;
+        }
+        if (*temp == '+' || *temp == '-') {
+            texte[n++] = *temp++;
+        }
+        while (chiffre(*temp)) {
+            texte[n++] = *temp++;
+        }
+    }
+    texte[n] = '\0';
+}
+
 Lecture face(Lecteur& l, const Morceau& m) {
     if (l.Nb_faces >= MAX_POLYGONES) {
-        return refuse(l, "%s ligne %lld : trop de faces (plus de %d)", l.nom, static_cast<long long>(m.ligne),
-                      MAX_POLYGONES);
+        return refuse(l, "%s ligne %lld : trop de faces (plus de %d)", l.nom,
+                      static_cast<long long>(m.ligne), MAX_POLYGONES);
     }
     std::int16_t valeurs[3];
+    Lecteur::Origine& o = l.origines[l.Nb_faces];
     const char marques[3] = {'A', 'B', 'C'};
     int i = 0;
     for (int k = 0; k < 3; ++k) {
@@ -281,21 +277,24 @@ Lecture face(Lecteur& l, const Morceau& m) {
         const int n = j - i < TAILLE_TEMP - 1 ? j - i : TAILLE_TEMP - 1;
         std::memcpy(temp, m.chaine + i, static_cast<std::size_t>(n));
         temp[n] = '\0';
-        const auto v = static_cast<std::int16_t>(lire_entier(temp)); // the low 16 bits
+        const std::int32_t lu = lire_entier(temp);
+        const auto v = static_cast<std::int16_t>(lu); // the low 16 bits
         valeurs[k] = static_cast<std::int16_t>(v + l.decalage);
+        texte_si_tronque(temp, lu != v, o.texte[k]);
     }
     _tri& t = unObjet.poly[l.Nb_faces];
     t.a = valeurs[0];
     t.b = valeurs[1];
     t.c = valeurs[2];
-    l.origines[l.Nb_faces] = {m.ligne, l.decalage};
+    o.ligne = m.ligne;
+    o.decalage = l.decalage;
     ++l.Nb_faces;
     return Lecture::ok;
 }
 
 // The whole reading; the counts are left in the reader for the caller to store.
 Lecture lire(std::FILE* fichier, Lecteur& l) {
-    Flux flux{fichier, false, false, 0, 1};
+    Flux flux{fichier, false, false, 0, false, 0, 1};
     Morceau m{};
     while (lire_morceau(flux, m)) {
         Lecture r = Lecture::ok;
@@ -317,22 +316,45 @@ Lecture lire(std::FILE* fichier, Lecteur& l) {
     if (flux.erreur) {
         return refuse(l, "%s : erreur de lecture (%s)", l.nom, std::strerror(flux.cause));
     }
+    if (flux.trop_long) {
+        return refuse(l, "%s : fichier trop long (plus de %lld octets)", l.nom,
+                      static_cast<long long>(longueur_max_fichier));
+    }
     for (int f = 0; f < l.Nb_faces; ++f) {
         const _tri& t = unObjet.poly[f];
-        for (const std::int16_t v : {t.a, t.b, t.c}) {
-            if (v < 0 || v >= l.Nb_points) {
-                // The file holds the index within its object: show that one first.
-                const Lecteur::Origine& o = l.origines[f];
-                const auto ecrit = static_cast<std::int16_t>(v - o.decalage);
-                if (o.decalage == 0) {
-                    return refuse(l, "%s ligne %lld : indice de sommet %d hors des %d sommets du fichier", l.nom,
-                                  static_cast<long long>(o.ligne), v, l.Nb_points);
-                }
-                return refuse(l,
-                              "%s ligne %lld : indice de sommet %d de son objet (%d dans le fichier) hors des %d "
-                              "sommets du fichier",
-                              l.nom, static_cast<long long>(o.ligne), ecrit, v, l.Nb_points);
+        const std::int16_t valeurs[3] = {t.a, t.b, t.c};
+        for (int k = 0; k < 3; ++k) {
+            const std::int16_t v = valeurs[k];
+            if (v >= 0 && v < l.Nb_points) {
+                continue;
             }
+            // The file holds the index within its object: show that one first,
+            // as written when 16 bits do not hold it.
+            const Lecteur::Origine& o = l.origines[f];
+            const auto ecrit = static_cast<std::int16_t>(v - o.decalage);
+            char nombre[TAILLE_TEMP];
+            if (o.texte[k][0] != '\0') {
+                std::memcpy(nombre, o.texte[k], sizeof nombre);
+            } else {
+                std::snprintf(nombre, sizeof nombre, "%d", ecrit);
+            }
+            const auto ligne = static_cast<long long>(o.ligne);
+            if (o.decalage == 0) {
+                return refuse(l,
+                              "%s ligne %lld : indice de sommet %s hors des %d sommets du fichier",
+                              l.nom, ligne, nombre, l.Nb_points);
+            }
+            if (o.texte[k][0] != '\0') { // too large to have a place among the file's vertices
+                return refuse(
+                    l,
+                    "%s ligne %lld : indice de sommet %s de son objet hors des %d sommets "
+                    "du fichier",
+                    l.nom, ligne, nombre, l.Nb_points);
+            }
+            return refuse(l,
+                          "%s ligne %lld : indice de sommet %s de son objet (%d dans le fichier) "
+                          "hors des %d sommets du fichier",
+                          l.nom, ligne, nombre, ecrit + o.decalage, l.Nb_points);
         }
     }
     return Lecture::ok;
@@ -347,7 +369,8 @@ Lecteur nouveau_lecteur(const char* nom, char* message, std::size_t taille) {
 
 void range(const Lecteur& l, Lecture r) {
     const bool ok = r == Lecture::ok;
-    unObjet.nbpolygone = ok ? l.Nb_faces : std::int16_t{0}; // a refused file leaves the object empty
+    unObjet.nbpolygone =
+        ok ? l.Nb_faces : std::int16_t{0}; // a refused file leaves the object empty
     unObjet.nbsommet = ok ? l.Nb_points : std::int16_t{0};
 }
 
@@ -366,7 +389,8 @@ Lecture lireASC(const char* nom, char* message, std::size_t taille) {
     if (fichier == nullptr) {
         const int erreur = errno; // kept for perror
         range(l, Lecture::ouverture);
-        refuse(l, "%s : impossible d'ouvrir le fichier en lecture (%s)", nom, std::strerror(erreur));
+        refuse(l, "%s : impossible d'ouvrir le fichier en lecture (%s)", nom,
+               std::strerror(erreur));
         errno = erreur;
         return Lecture::ouverture;
     }

@@ -2,14 +2,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace toupie {
 
+// The longest model file read, in bytes. Real exports stay under 1 MiB; a file
+// that goes on past this (a device, an endless pipe) is refused, not read for ever.
+constexpr std::int64_t LONGUEUR_MAX_FICHIER = std::int64_t{64} << 20;
+
+// The bound in force: LONGUEUR_MAX_FICHIER, lowered by tests only.
+extern std::int64_t longueur_max_fichier;
+
 enum class Lecture {
-    ok,         // unObjet holds the file
-    ouverture,  // the file could not be opened; errno tells why
-    refus,      // the file breaks a limit of the reader; the message tells which
+    ok,        // unObjet holds the file
+    ouverture, // the file could not be opened; errno tells why
+    refus,     // the file breaks a limit of the reader; the message tells which
 };
 
 // Reads the model file `nom` into unObjet. On failure returns the reason and

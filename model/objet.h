@@ -18,9 +18,9 @@ struct _2D {
 };
 
 struct _sommet {
-    _2D ecran;  // screen point of the current frame
-    _3D local;  // model-space position, as read from the file
-    _3D monde;  // transformed position of the current frame
+    _2D ecran; // screen point of the current frame
+    _3D local; // model-space position, as read from the file
+    _3D monde; // transformed position of the current frame
 };
 
 struct _tri {

@@ -1,12 +1,12 @@
-// The display of the emulated VGA: picks the picture's way out at mode 13h,
-// and shows video memory at each retrace that a status read observes.
+// The display of the emulated VGA: opens the first display of the order at
+// mode 13h, and shows video memory at each retrace that a status read observes.
 #include "platform/affichage.h"
 
 #include <cstdlib>
 
-#include "platform/interne.h"
+#include "platform/coeur.h"
+#include "platform/essais.h"
 #include "platform/retrace.h"
-#include "platform/vga.h"
 
 namespace toupie::plateforme {
 
@@ -20,8 +20,7 @@ bool aucune_montre(const char*, const Palette&) {
 }
 void aucune_ferme() {}
 
-const Sortie* const ordre_ordinaire[] = {&sortie_fenetre, &sortie_terminal, &sortie_aucune,
-                                         nullptr};
+const Sortie* const ordre_initial[] = {&sortie_aucune, nullptr};
 
 const Sortie* active = nullptr;
 bool fermeture_inscrite = false;
@@ -34,7 +33,7 @@ void ferme_a_la_sortie() {
 } // namespace
 
 const Sortie sortie_aucune{"aucune", aucune_ouvre, aucune_montre, nullptr, aucune_ferme};
-const Sortie* const* ordre_sorties = ordre_ordinaire;
+const Sortie* const* ordre_sorties = ordre_initial;
 void (*temoin_image)(const char* image) = nullptr;
 
 const Sortie* sortie_active() {
@@ -69,21 +68,18 @@ bool affichage_touche() {
     return active != nullptr && active->touche != nullptr && active->touche();
 }
 
-std::uint8_t affichage_statut() {
-    if (!retrace_observe()) return 0;
+bool affichage_retrace(const char* memoire, const Palette& palette) {
+    if (!retrace_observe()) return false;
     // The scan-out: what the program copied after the previous retrace shows now.
-    if (active != nullptr && active->montre(memoire_video, palette_dac())) {
+    if (active != nullptr && active->montre(memoire, palette)) {
         ++images;
-        if (temoin_image != nullptr) temoin_image(memoire_video);
+        if (temoin_image != nullptr) temoin_image(memoire);
     }
-    return STATUT_RETRACE;
+    return true;
 }
 
 Compteurs compteurs() {
-    Compteurs c = compteurs_terminal();
-    c.retraces = retraces_observees();
-    c.images = images;
-    return c;
+    return Compteurs{retraces_observees(), images};
 }
 
 } // namespace toupie::plateforme

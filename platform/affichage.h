@@ -1,10 +1,9 @@
 // The picture of the emulated VGA: at each retrace, video memory is shown
-// through the colour registers by the first display that opened at mode 13h:
-// a window, the terminal, or none at all.
+// through the colour registers by the first display that opens at mode 13h.
+// The displays are not known here: the program gives the order to try them in.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace toupie::plateforme {
 
@@ -19,42 +18,19 @@ struct Sortie {
     void (*ferme)();
 };
 
-extern const Sortie sortie_fenetre;  // affichage_fenetre.cpp
-extern const Sortie sortie_terminal; // affichage_terminal.cpp
-extern const Sortie sortie_aucune;   // the same pace, no picture
+extern const Sortie sortie_aucune; // the same pace, no picture
 
-// Tried in this order at mode 13h, up to the null pointer. Tests may change it;
-// the last one should always open.
+// Tried in this order at mode 13h, up to the null pointer; the last one should
+// always open. At the start: no picture at all.
 extern const Sortie* const* ordre_sorties;
 
 const Sortie* sortie_active(); // nullptr outside mode 13h
 
-// 8-bit value of a 6-bit colour register component, as a VGA monitor shows it.
+// 8-bit value of a 6-bit colour register component, as the VGA's DAC gives
+// it: the 6 bits, then their top 2 again, so that 63 is 255.
 constexpr std::uint8_t composante_8(std::uint8_t c6) {
-    return static_cast<std::uint8_t>(((c6 & 0x3F) * 255 + 31) / 63);
+    c6 &= 0x3F;
+    return static_cast<std::uint8_t>(c6 << 2 | c6 >> 4);
 }
-
-// Figures for the benchmark.
-struct Compteurs {
-    std::uint64_t retraces;     // retraces observed: each lets one frame through
-    std::uint64_t images;       // pictures shown
-    std::uint64_t octets;       // bytes written to the terminal
-    std::uint64_t octets_naifs; // the same pictures repainted whole, each cell with its colours
-    std::uint64_t images_texte; // pictures the terminal took, for the two above
-};
-Compteurs compteurs();
-
-// Called with video memory at each picture shown (for the benchmark).
-extern void (*temoin_image)(const char* image);
-
-// The terminal picture goes to the terminal of this descriptor (standard
-// output; tests give a pseudo-terminal).
-extern int terminal_descripteur;
-Compteurs compteurs_terminal(); // octets, octets_naifs and images_texte only
-
-// The window, for tests: the last picture drawn again and read back before it
-// is shown, 0xAARRGGBB, row after row of the renderer's output.
-bool fenetre_capture(std::vector<std::uint32_t>& pixels, int& largeur, int& hauteur);
-void* fenetre_sdl(); // the SDL_Window, or nullptr
 
 } // namespace toupie::plateforme

@@ -1,24 +1,10 @@
 #include "platform/retrace.h"
 
-#include <time.h>
+#include "platform/console.h"
 
 namespace toupie::plateforme {
 
 namespace {
-
-Nanosecondes monotone() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<Nanosecondes>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-void dort_monotone(Nanosecondes echeance) {
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(echeance / 1'000'000'000);
-    ts.tv_nsec = static_cast<long>(echeance % 1'000'000'000);
-    // Interrupted by a signal, the read simply finds no retrace yet.
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-}
 
 bool parti = false;
 Nanosecondes origine = 0;
@@ -27,7 +13,6 @@ std::uint64_t observees = 0;
 
 } // namespace
 
-const Horloge horloge_systeme{monotone, dort_monotone};
 Horloge horloge = horloge_systeme;
 
 // Whole periods first, so that nothing overflows however long the program runs.

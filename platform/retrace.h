@@ -23,13 +23,13 @@ struct Horloge {
     Nanosecondes (*maintenant)();       // monotonic
     void (*dort_jusqu_a)(Nanosecondes); // absolute; may wake early (a signal)
 };
-extern Horloge horloge;
-extern const Horloge horloge_systeme; // CLOCK_MONOTONIC and clock_nanosleep
+extern Horloge horloge; // at the start, the platform's own (console.h)
 
 // One frame of the display lasts 8 * 100 * 449 / 25 175 000 s, that is
 // 14 368 000 000 / 1007 ns (about 14.268 ms).
 constexpr Nanosecondes PERIODE_NUMERATEUR = 14'368'000'000;
 constexpr Nanosecondes PERIODE_DENOMINATEUR = 1007;
+constexpr double FREQUENCE_RETRACE = 1e9 * PERIODE_DENOMINATEUR / PERIODE_NUMERATEUR; // Hz
 
 // Start of retrace `k` (k >= 0) counted from the origin, rounded up to the ns.
 Nanosecondes debut_retrace(std::int64_t k);

@@ -12,7 +12,9 @@ _3D lumiere = {0.0F, 0.0F, 1.0F};
 
 namespace {
 
-std::int16_t borne(std::int16_t n, std::int16_t max) { return n < 0 ? std::int16_t{0} : (n > max ? max : n); }
+std::int16_t borne(std::int16_t n, std::int16_t max) {
+    return n < 0 ? std::int16_t{0} : (n > max ? max : n);
+}
 
 // The reader checks the indices; a hand-made object may not have been read.
 bool face_valide(const _tri& t, std::int16_t nbsommet) {

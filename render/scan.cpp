@@ -8,11 +8,13 @@ namespace toupie {
 
 namespace {
 
-constexpr std::int16_t HAUTEUR = 200;
-constexpr std::int32_t LARGEUR = 320;
+constexpr std::int16_t HAUTEUR = HAUTEUR_VGA;
+constexpr std::int32_t LARGEUR = LARGEUR_VGA;
 
 // Coordinates of 16-bit points; anything else (NaN included) is no edge of ours.
-bool coordonnee(float v) { return v >= -32768.0F && v <= 32767.0F; }
+bool coordonnee(float v) {
+    return v >= -32768.0F && v <= 32767.0F;
+}
 
 // A span end cut to the picture's columns before it is narrowed to 16 bits.
 std::int16_t colonne(std::int32_t x) {
@@ -48,8 +50,10 @@ void scan(float x1, float y1, float x2, float y2) {
         swap(x1, x2);
     }
     // The rows to fill, cut to the picture.
-    if (static_cast<float>(miny) > y1) miny = y1 < 0.0F ? std::int16_t{0} : static_cast<std::int16_t>(y1);
-    if (static_cast<float>(maxy) < y2) maxy = y2 > static_cast<float>(HAUTEUR) ? HAUTEUR : static_cast<std::int16_t>(y2);
+    if (static_cast<float>(miny) > y1)
+        miny = y1 < 0.0F ? std::int16_t{0} : static_cast<std::int16_t>(y1);
+    if (static_cast<float>(maxy) < y2)
+        maxy = y2 > static_cast<float>(HAUTEUR) ? HAUTEUR : static_cast<std::int16_t>(y2);
 
     const double Xinc = (static_cast<double>(x2) - static_cast<double>(x1)) /
                         (static_cast<double>(y2) - static_cast<double>(y1));

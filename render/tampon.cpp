@@ -10,8 +10,8 @@
 namespace toupie {
 
 namespace {
-constexpr int LARGEUR = 320;
-constexpr int HAUTEUR = 200;
+constexpr int LARGEUR = LARGEUR_VGA;
+constexpr int HAUTEUR = HAUTEUR_VGA;
 } // namespace
 
 char* exige_tampon(char* bloc) {
@@ -61,7 +61,9 @@ void preparepal() {
     }
 }
 
-void efface_virtuel() { std::memset(virtuel, 0, TAILLE_TAMPON); }
+void efface_virtuel() {
+    std::memset(virtuel, 0, TAILLE_TAMPON);
+}
 
 void affiche_virtuel() {
     // A retrace already in progress will do: no wait for the next one.

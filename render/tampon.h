@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "platform/vga.h"
+
 namespace toupie {
 
-constexpr int TAILLE_TAMPON = 64000;
+constexpr int TAILLE_TAMPON = TAILLE_VGA; // the picture's 320 x 200 cells
 
 extern char* ecran;   // the display's graphics memory
 extern char* virtuel; // the off-screen buffer, obtained before main

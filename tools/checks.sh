@@ -3,11 +3,12 @@
 #   1. the fuzzing harnesses of fuzz/, built with clang, ASan and UBSan: every
 #      seed and regression file replayed by the plain replay programs, then
 #      each fuzzer for a bounded time (both at once);
-#   2. clang-tidy over the program's own sources, with the checks of .clang-tidy.
+#   2. clang-tidy over the program's own sources, with the checks of .clang-tidy;
+#   3. the layout of every C++ file against .clang-format.
 # Any finding fails the run. Findings are written under build/fuzz/findings/,
 # never into the repository.
 #   FUZZ_SECONDS   length of each fuzzing run (default 60)
-#   CHECKS_SKIP    "fuzz" or "tidy" to leave one part out
+#   CHECKS_SKIP    parts to leave out, of "fuzz tidy format" 
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -75,6 +76,8 @@ run_fuzz() {
 }
 
 run_tidy() {
+    local tidy
+    tidy=$(command -v run-clang-tidy || command -v run-clang-tidy-14)
     # The debug build's compile commands (dev.sh test has configured it).
     if [ ! -f build/debug/compile_commands.json ]; then
         cmake --preset debug >/dev/null
@@ -83,13 +86,13 @@ run_tidy() {
     say "clang-tidy on $dirs/*.cpp"
     # run-clang-tidy forces colours; the log is kept plain (pipefail keeps its status).
     local status=0 headers="^$root/(model|geometry|render|platform|app|tools|fuzz)/"
-    run-clang-tidy-14 -p build/debug -quiet -j "$jobs" -header-filter="$headers" \
+    $tidy -p build/debug -quiet -j "$jobs" -header-filter="$headers" \
         "^$root/$dirs/[^/]*\.cpp\$" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >build/clang-tidy.log ||
         status=$?
     # The harnesses, from the fuzz build's compile commands when it ran.
     if [ -f build/fuzz/compile_commands.json ]; then
         say "clang-tidy on fuzz/*.cpp"
-        run-clang-tidy-14 -p build/fuzz -quiet -j "$jobs" -header-filter="$headers" \
+        $tidy -p build/fuzz -quiet -j "$jobs" -header-filter="$headers" \
             "^$root/fuzz/[^/]*\.cpp\$" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >>build/clang-tidy.log ||
             status=$?
     fi
@@ -101,8 +104,22 @@ run_tidy() {
     fi
 }
 
-[ "$skip" = fuzz ] || run_fuzz
-[ "$skip" = tidy ] || run_tidy
+run_format() {
+    say "clang-format on every C++ file"
+    local fichiers
+    mapfile -t fichiers < <(git ls-files -co --exclude-standard -- '*.cpp' '*.h')
+    if clang-format --dry-run --Werror "${fichiers[@]}" 2>build/clang-format.log; then
+        summary+=("clang-format: clean")
+    else
+        grep -E 'error:' build/clang-format.log | cut -d: -f1 | sort -u >&2 || true
+        failures+=("clang-format (log: build/clang-format.log; fix with clang-format -i)")
+    fi
+}
+
+saute() { [[ " $skip " == *" $1 "* ]]; }
+saute fuzz || run_fuzz
+saute tidy || run_tidy
+saute format || run_format
 
 for s in "${summary[@]}"; do say "$s"; done
 if [ ${#failures[@]} -gt 0 ]; then

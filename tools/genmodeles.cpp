@@ -34,12 +34,24 @@ struct Maillage {
     std::vector<Face> faces;
 };
 
-Point operator+(Point p, Point q) { return {p.x + q.x, p.y + q.y, p.z + q.z}; }
-Point operator-(Point p, Point q) { return {p.x - q.x, p.y - q.y, p.z - q.z}; }
-Point operator*(double k, Point p) { return {k * p.x, k * p.y, k * p.z}; }
-double scalaire(Point p, Point q) { return p.x * q.x + p.y * q.y + p.z * q.z; }
-Point vectoriel(Point p, Point q) { return {p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x}; }
-Point unitaire(Point p) { return (1.0 / std::sqrt(scalaire(p, p))) * p; }
+Point operator+(Point p, Point q) {
+    return {p.x + q.x, p.y + q.y, p.z + q.z};
+}
+Point operator-(Point p, Point q) {
+    return {p.x - q.x, p.y - q.y, p.z - q.z};
+}
+Point operator*(double k, Point p) {
+    return {k * p.x, k * p.y, k * p.z};
+}
+double scalaire(Point p, Point q) {
+    return p.x * q.x + p.y * q.y + p.z * q.z;
+}
+Point vectoriel(Point p, Point q) {
+    return {p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x};
+}
+Point unitaire(Point p) {
+    return (1.0 / std::sqrt(scalaire(p, p))) * p;
+}
 
 int ajoute(Maillage& m, Point p) {
     m.sommets.push_back(p);
@@ -93,10 +105,12 @@ Maillage revolution(const char* nom, const std::vector<Cercle>& profil) {
             // Advance on the circle whose next vertex comes first (going up from x towards z).
             const bool avance_bas = j >= n2 || (i < n1 && (i + 1) * n2 <= (j + 1) * n1);
             if (avance_bas) {
-                triangle(m, bas(i), haut(j), bas(i + 1), meme_angle(i, j), meme_angle(i + 1, j), true);
+                triangle(m, bas(i), haut(j), bas(i + 1), meme_angle(i, j), meme_angle(i + 1, j),
+                         true);
                 ++i;
             } else {
-                triangle(m, bas(i), haut(j), haut(j + 1), meme_angle(i, j), true, meme_angle(i, j + 1));
+                triangle(m, bas(i), haut(j), haut(j + 1), meme_angle(i, j), true,
+                         meme_angle(i, j + 1));
                 ++j;
             }
         }
@@ -106,20 +120,23 @@ Maillage revolution(const char* nom, const std::vector<Cercle>& profil) {
 
 // A tube of `n` sides swept along a path in the xy plane, closed at both ends.
 // rayons[k] is the size of the cross-section at path point k.
-Maillage tube(const char* nom, const std::vector<Point>& chemin, const std::vector<double>& rayons, int n) {
+Maillage tube(const char* nom, const std::vector<Point>& chemin, const std::vector<double>& rayons,
+              int n) {
     Maillage m{nom, {}, {}};
     const int sections = static_cast<int>(chemin.size());
     const Point B{0, 0, 1};
     for (int k = 0; k < sections; ++k) {
         const Point avant = unitaire(chemin[k > 0 ? k : 1] - chemin[k > 0 ? k - 1 : 0]);
-        const Point apres = unitaire(chemin[k + 1 < sections ? k + 1 : k] - chemin[k + 1 < sections ? k : k - 1]);
+        const Point apres =
+            unitaire(chemin[k + 1 < sections ? k + 1 : k] - chemin[k + 1 < sections ? k : k - 1]);
         const Point T = unitaire(avant + apres);
         const Point N = vectoriel(B, T); // (T, N, B) is right-handed
         // At a bend the cross-section is mitred: stretched in the plane of the path.
         const double onglet = 1.0 / scalaire(T, apres);
         for (int j = 0; j < n; ++j) {
             const double t = 2 * PI * j / n;
-            ajoute(m, chemin[k] + (rayons[k] * onglet * std::cos(t)) * N + (rayons[k] * std::sin(t)) * B);
+            ajoute(m, chemin[k] + (rayons[k] * onglet * std::cos(t)) * N +
+                          (rayons[k] * std::sin(t)) * B);
         }
     }
     auto s = [&](int k, int j) { return k * n + j % n; };
@@ -130,7 +147,8 @@ Maillage tube(const char* nom, const std::vector<Point>& chemin, const std::vect
     }
     for (int j = 1; j + 1 < n; ++j) { // the two ends, as fans
         triangle(m, s(0, 0), s(0, j + 1), s(0, j), j == 1, true, j + 2 == n);
-        triangle(m, s(sections - 1, 0), s(sections - 1, j), s(sections - 1, j + 1), j == 1, true, j + 2 == n);
+        triangle(m, s(sections - 1, 0), s(sections - 1, j), s(sections - 1, j + 1), j == 1, true,
+                 j + 2 == n);
     }
     return m;
 }
@@ -158,7 +176,8 @@ Maillage tore() {
     for (int i = 0; i < grands; ++i) {
         for (int j = 0; j < petits; ++j) {
             const double u = 2 * PI * i / grands, v = 2 * PI * j / petits;
-            ajoute(m, {(R + r * std::cos(v)) * std::cos(u), (R + r * std::cos(v)) * std::sin(u), r * std::sin(v)});
+            ajoute(m, {(R + r * std::cos(v)) * std::cos(u), (R + r * std::cos(v)) * std::sin(u),
+                       r * std::sin(v)});
         }
     }
     auto s = [&](int i, int j) { return (i % grands) * petits + j % petits; };
@@ -204,14 +223,13 @@ Maillage fuseau() {
 // and the handle sunk into the body where they join it.
 std::vector<Maillage> theiere() {
     std::vector<Maillage> parties;
-    parties.push_back(revolution("Corps", {{0, -11, 1},
-                                           {8.5, -11, 8},
-                                           {12.5, -7, 8},
-                                           {13.5, -1.5, 8},
-                                           {9, 5, 8},
-                                           {0, 5, 1}}));
-    parties.push_back(revolution("Couvercle", {{0, 5, 1}, {9.6, 5, 8}, {1.3, 9, 4}, {3, 11, 4}, {0, 12, 1}}));
-    parties.push_back(tube("Bec", {{8, -5, 0}, {16.5, -0.5, 0}, {22.5, 6.5, 0}}, {3.4, 2.4, 1.6}, 3));
+    parties.push_back(revolution(
+        "Corps",
+        {{0, -11, 1}, {8.5, -11, 8}, {12.5, -7, 8}, {13.5, -1.5, 8}, {9, 5, 8}, {0, 5, 1}}));
+    parties.push_back(
+        revolution("Couvercle", {{0, 5, 1}, {9.6, 5, 8}, {1.3, 9, 4}, {3, 11, 4}, {0, 12, 1}}));
+    parties.push_back(
+        tube("Bec", {{8, -5, 0}, {16.5, -0.5, 0}, {22.5, 6.5, 0}}, {3.4, 2.4, 1.6}, 3));
     parties.push_back(tube("Anse", {{-7, 2.5, 0}, {-16.5, 3, 0}, {-19.5, -3.5, 0}, {-10, -7, 0}},
                            {1.8, 1.8, 1.8, 1.8}, 3));
     // Centred between spout and handle, then enlarged to the size of the other models.
@@ -240,9 +258,11 @@ void ecrit(const std::string& dossier, const char* fichier, const std::vector<Ma
         sommets += m.sommets.size();
         faces += m.faces.size();
     }
-    if (sommets > static_cast<std::size_t>(MAX_SOMMETS) || faces > static_cast<std::size_t>(MAX_POLYGONES)) {
-        std::fprintf(stderr, "genmodeles: %s : %zu sommets, %zu faces, plus que le viewer n'en tient\n", fichier,
-                     sommets, faces);
+    if (sommets > static_cast<std::size_t>(MAX_SOMMETS) ||
+        faces > static_cast<std::size_t>(MAX_POLYGONES)) {
+        std::fprintf(stderr,
+                     "genmodeles: %s : %zu sommets, %zu faces, plus que le viewer n'en tient\n",
+                     fichier, sommets, faces);
         std::exit(1);
     }
     std::string texte = "Ambient light color: Red=0.3 Green=0.3 Blue=0.3\n\n";
@@ -253,14 +273,15 @@ void ecrit(const std::string& dossier, const char* fichier, const std::vector<Ma
         texte += "Vertex list:\n";
         for (std::size_t i = 0; i < m.sommets.size(); ++i) {
             const Point& p = m.sommets[i];
-            texte += "Vertex " + std::to_string(i) + ":  X: " + nombre(p.x) + "     Y: " + nombre(p.y) +
-                     "     Z: " + nombre(p.z) + "\n";
+            texte += "Vertex " + std::to_string(i) + ":  X: " + nombre(p.x) +
+                     "     Y: " + nombre(p.y) + "     Z: " + nombre(p.z) + "\n";
         }
         texte += "Face list:\n";
         for (std::size_t i = 0; i < m.faces.size(); ++i) {
             const Face& f = m.faces[i];
-            texte += "Face " + std::to_string(i) + ":    A:" + std::to_string(f.a) + " B:" + std::to_string(f.b) +
-                     " C:" + std::to_string(f.c) + " AB:" + (f.ab ? "1" : "0") + " BC:" + (f.bc ? "1" : "0") +
+            texte += "Face " + std::to_string(i) + ":    A:" + std::to_string(f.a) +
+                     " B:" + std::to_string(f.b) + " C:" + std::to_string(f.c) +
+                     " AB:" + (f.ab ? "1" : "0") + " BC:" + (f.bc ? "1" : "0") +
                      " CA:" + (f.ca ? "1" : "0") + "\n";
             texte += "Smoothing:  1\n";
         }

@@ -57,7 +57,8 @@ void joue(const Cas& c) {
         menus = e.menus;
         ASSERT_EQ(compte(t.sortie(), "Choix ->"), menus);
         std::string vu = MENU + depuis_le_menu;
-        while (!vu.empty() && vu.back() == '\n') vu.pop_back();
+        while (!vu.empty() && vu.back() == '\n')
+            vu.pop_back();
         EXPECT_EQ(t.ecran(), vu);
     }
     if (c.choix == 0) {
@@ -67,7 +68,8 @@ void joue(const Cas& c) {
     ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
     EXPECT_EQ(compte(t.sortie(), "Choix ->"), menus);
     std::string vu = MENU + depuis_le_menu + statistiques(c.choix);
-    while (!vu.empty() && vu.back() == '\n') vu.pop_back();
+    while (!vu.empty() && vu.back() == '\n')
+        vu.pop_back();
     EXPECT_EQ(t.ecran(), vu);
     t.lit_pendant(200ms);
     EXPECT_FALSE(t.fin(0ms)) << "the statistics screen must wait for a key";
@@ -96,13 +98,13 @@ TEST(Menu, LectureDeLaReponse) {
         {{{"0X2", 1}}, 2},
         {{{"3.9", 1}}, 3}, // the point, the 9 and the line end stay unread
         {{{"5x", 1}}, 5},
-        {{{"08", 2}}, 0},  // octal stops before the 8: 0
+        {{{"08", 2}}, 0}, // octal stops before the 8: 0
         {{{"7", 2}}, 0},
         {{{"0", 2}}, 0},
         {{{"-1", 2}}, 0},
         {{{"abc", 2}}, 0},
-        {{{"", 1}, {"", 1}, {"2", 1}}, 2},       // empty lines: no new menu, the read goes on
-        {{{"9 2", 2}, {"1", 2}}, 1},             // 9 rejected; the 2 goes with the line end
+        {{{"", 1}, {"", 1}, {"2", 1}}, 2}, // empty lines: no new menu, the read goes on
+        {{{"9 2", 2}, {"1", 2}}, 1},       // 9 rejected; the 2 goes with the line end
         {{{"abc", 2}, {"-", 3}, {"0x", 4}, {"6", 4}}, 6},
         // A sign then a blank stores nothing, and the 5 left after it goes
         // with the line; "0x" before a non-hex character and "-0" are 0.
@@ -110,7 +112,8 @@ TEST(Menu, LectureDeLaReponse) {
     };
     for (const auto& c : cas) {
         std::string nom;
-        for (const auto& e : c.etapes) nom += "[" + e.ligne + "]";
+        for (const auto& e : c.etapes)
+            nom += "[" + e.ligne + "]";
         SCOPED_TRACE(nom);
         joue(c);
     }
@@ -120,8 +123,8 @@ TEST(Menu, SaisiesAberrantesAuTerminal) {
     const std::vector<Cas> cas = {
         {{{std::string("\0\0\x01", 3), 2}, {"1", 2}}, 1},
         {{{"\xff\xfe\xc3\x28", 2}}, 0},     // invalid UTF-8
-        {{{std::string(3000, '7'), 2}}, 0},  // far beyond 16 bits
-        {{{"65540", 2}}, 0},                 // would be 4 if it wrapped
+        {{{std::string(3000, '7'), 2}}, 0}, // far beyond 16 bits
+        {{{"65540", 2}}, 0},                // would be 4 if it wrapped
         {{{"-65532", 2}}, 0},
         {{{std::string(1000, 'z'), 2}, {"3", 2}}, 3}, // within one read of stdin
         // Longer than one read of stdin: the tail is the line's rest all the same.
@@ -144,7 +147,8 @@ TEST(Menu, FichierDeModeleAbsent) {
     t.envoie("4\n");
     const auto st = t.fin();
     EXPECT_TRUE(termine_par(st, 254)) << (st ? *st : -1);
-    EXPECT_EQ(t.ecran(), MENU + "4\nImpossible d'ouvrir le fichier en lecture: No such file or directory");
+    EXPECT_EQ(t.ecran(),
+              MENU + "4\nImpossible d'ouvrir le fichier en lecture: No such file or directory");
     EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
 
     // The report goes to the error stream, and nothing more to the output.
@@ -199,7 +203,8 @@ TEST(Menu, EntreeFinieAvantUneReponse) {
         const Resultat r = lance_avec_tubes(d.chemin(), tb.entree);
         EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == 1) << r.statut;
         std::string menus;
-        for (int i = 0; i < tb.menus; ++i) menus += MENU;
+        for (int i = 0; i < tb.menus; ++i)
+            menus += MENU;
         EXPECT_EQ(r.sortie, menus); // no escape sequence: the output is no terminal
         EXPECT_EQ(r.erreurs, message + "\n");
     }
@@ -224,12 +229,14 @@ TEST(Menu, SaisiesAberrantesParUnTube) {
         "\r\r5",
     };
     std::string entree;
-    for (const auto& m : mauvaises) entree += m + "\n";
+    for (const auto& m : mauvaises)
+        entree += m + "\n";
     // "\r\r5" is white space then 5: accepted, so it comes last.
     const Resultat r = lance_avec_tubes(d.chemin(), entree);
     EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == 0) << r.statut;
     std::string attendu;
-    for (std::size_t i = 0; i < mauvaises.size(); ++i) attendu += MENU;
+    for (std::size_t i = 0; i < mauvaises.size(); ++i)
+        attendu += MENU;
     attendu += statistiques(5);
     EXPECT_EQ(r.sortie.substr(0, attendu.size()), attendu);
     EXPECT_EQ(r.erreurs, "");

@@ -9,9 +9,10 @@
 
 namespace toupie::test {
 
-inline const std::string MENU = "Veuillez choisir un objet:\n\n"
-                                "1- Cube\n2- Tore\n3- Cylindre\n4- Teapot\n5- Sphere\n6- Spindle\n\n"
-                                "Choix ->";
+inline const std::string MENU =
+    "Veuillez choisir un objet:\n\n"
+    "1- Cube\n2- Tore\n3- Cylindre\n4- Teapot\n5- Sphere\n6- Spindle\n\n"
+    "Choix ->";
 inline const std::string SIGNATURE = "toupie\ntoupie@example.org\nhttps://example.org/toupie";
 inline const char* const NOMS[] = {"cube.asc",   "torus.asc",  "cylindre.asc",
                                    "teapot.asc", "sphere.asc", "spindle.asc"};
@@ -19,8 +20,12 @@ inline const char* const NOMS[] = {"cube.asc",   "torus.asc",  "cylindre.asc",
 // The six model files, tiny and valid: the one of answer c has c + 3 vertices
 // and c + 1 faces, so the statistics tell which file was read.
 void ecrit_modeles(const Dossier& d);
-inline int sommets_de(int choix) { return choix + 3; }
-inline int polygones_de(int choix) { return choix + 1; }
+inline int sommets_de(int choix) {
+    return choix + 3;
+}
+inline int polygones_de(int choix) {
+    return choix + 1;
+}
 
 // The statistics screen's text for answer `choix`, as printed.
 std::string statistiques(int choix);

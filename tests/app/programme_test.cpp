@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -54,6 +57,15 @@ void signature_seule(const Terminal& t) {
     EXPECT_EQ(t.curseur_colonne(), 26); // just after the last character: no line end
 }
 
+// The normal end: status 0, the sign-off alone, the terminal as it was.
+void fin_normale(Terminal& t, const termios& neufs) {
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    signature_seule(t);
+    terminal_comme_avant(t, neufs);
+}
+
 } // namespace
 
 TEST(Programme, AnimationJusquAUneTouche) {
@@ -63,12 +75,8 @@ TEST(Programme, AnimationJusquAUneTouche) {
     Terminal t(lance_toupie(d));
     jusqu_a_l_animation(t);
     t.envoie("q");
-    const auto st = t.fin();
-    ASSERT_TRUE(st);
-    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
-    signature_seule(t);
+    fin_normale(t, neufs);
     EXPECT_EQ(t.en_attente(), 1); // the key that ended the loop is left for the shell
-    terminal_comme_avant(t, neufs);
 }
 
 // A cursor key at the statistics screen: getch takes its first byte, the rest
@@ -80,13 +88,9 @@ TEST(Programme, ToucheEnAttenteAvantLaPremiereImage) {
     Terminal t(lance_toupie(d));
     jusqu_aux_statistiques(t);
     t.envoie("\x1b[A");
-    const auto st = t.fin();
-    ASSERT_TRUE(st);
-    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    fin_normale(t, neufs);
     EXPECT_EQ(t.sortie().find(DEMI_BLOC), std::string::npos) << "a picture was shown";
-    signature_seule(t);
     EXPECT_EQ(t.en_attente(), 2);
-    terminal_comme_avant(t, neufs);
 }
 
 TEST(Programme, AnimationInterrompue) {
@@ -110,8 +114,11 @@ TEST(Programme, AnimationInterrompue) {
         jusqu_a_l_animation(t);
         const int pid = pid_enfant(t.pid());
         ASSERT_GT(pid, 0);
-        if (c.cle) t.envoie(c.cle);
-        else kill(pid, c.sig);
+        if (c.cle) {
+            t.envoie(c.cle);
+        } else {
+            kill(pid, c.sig);
+        }
         const auto st = t.fin();
         ASSERT_TRUE(st);
         EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == c.sig) << *st;
@@ -146,11 +153,7 @@ TEST(Programme, CtrlZPendantLAnimationPuisFg) {
     EXPECT_EQ(t.ecran().find("Appuyez"), std::string::npos); // the picture, whole again
 
     t.envoie("q");
-    const auto st = t.fin();
-    ASSERT_TRUE(st);
-    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
-    signature_seule(t);
-    terminal_comme_avant(t, neufs);
+    fin_normale(t, neufs);
 }
 
 // Ctrl-Z at the prompt (line mode) and at the statistics screen (a key
@@ -189,11 +192,7 @@ TEST(Programme, CtrlZAuMenuEtALEcranDesStatistiques) {
             ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
         }
         t.envoie("\x1b[A"); // the rest of the key ends the loop before any frame
-        const auto st = t.fin();
-        ASSERT_TRUE(st);
-        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
-        signature_seule(t);
-        terminal_comme_avant(t, neufs);
+        fin_normale(t, neufs);
     }
 }
 
@@ -218,11 +217,45 @@ TEST(Programme, EntreeParUnTubeSortieAuTerminal) {
     l.argv = {"/bin/sh", "-c", "printf '2\\n' | exec \"$0\"", TOUPIE_BIN};
     l.dossier = d.chemin();
     Terminal t(l);
-    const auto st = t.fin();
-    ASSERT_TRUE(st);
-    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
-    signature_seule(t);
-    terminal_comme_avant(t, neufs);
+    fin_normale(t, neufs);
+}
+
+// An output that cannot be written (a full disk) is a failure, told on the
+// error stream, at the normal end as at the end of the input; a model file that
+// cannot be opened keeps its own status.
+TEST(Programme, SortieImpossibleAEcrire) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    Dossier d;
+    ecrit_modeles(d);
+    std::remove((d.chemin() + "/teapot.asc").c_str());
+    const termios neufs = reglages_neufs();
+    const std::string ecriture =
+        std::string("toupie : erreur d'écriture : ") + std::strerror(ENOSPC);
+    const std::string fin = "toupie : fin de l'entrée avant le choix d'un objet\n";
+    struct Cas {
+        const char* entree;
+        int statut;
+        std::string ecran; // the error stream, on the terminal
+    };
+    const Cas cas[] = {
+        {"1\\n", 1, ecriture},
+        {"", 1, fin + ecriture},
+        {"0\\nabc\\n", 1, fin + ecriture},
+        {"4\\n", 254, "Impossible d'ouvrir le fichier en lecture: No such file or directory"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.entree);
+        Lancement l;
+        l.argv = {"/bin/sh", "-c",
+                  std::string("printf '") + c.entree + "' | exec \"$0\" > /dev/full", TOUPIE_BIN};
+        l.dossier = d.chemin();
+        Terminal t(l);
+        const auto st = t.fin();
+        ASSERT_TRUE(st);
+        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == c.statut) << *st;
+        EXPECT_EQ(t.ecran(), c.ecran);
+        EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
+    }
 }
 
 // Answers and keys typed at the terminal, the output to a file: no escape
@@ -262,8 +295,8 @@ TEST(Programme, TerminalQuiDisparait) {
     ecrit_modeles(d);
     for (const bool ignore : {false, true}) {
         for (const int moment : {0, 1, 2}) {
-            SCOPED_TRACE(std::string(ignore ? "SIGHUP ignored, " : "") +
-                         (moment == 0 ? "menu" : moment == 1 ? "statistics" : "animation"));
+            const char* const moments[] = {"menu", "statistics", "animation"};
+            SCOPED_TRACE(std::string(ignore ? "SIGHUP ignored, " : "") + moments[moment]);
             Lancement l = lance_toupie(d);
             if (ignore) l.argv = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", TOUPIE_BIN};
             Terminal t(l);
@@ -280,8 +313,9 @@ TEST(Programme, TerminalQuiDisparait) {
             if (!ignore) {
                 EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == SIGHUP) << *st;
             } else {
-                // No answer can come any more; a key at the end of the input.
-                EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == (moment == 0 ? 1 : 0)) << *st;
+                // No answer can come any more, a key at the end of the input; and
+                // nothing more can be shown (the sign-off included): a failure.
+                EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 1) << *st;
             }
         }
     }

@@ -20,8 +20,7 @@ using test::contenu;
 using test::fichiers_rejeu;
 
 TEST(RegressionsImage, ChaqueModeleAccepteSeDessineDansLImage) {
-    precalc();
-    normalise(&lumiere);
+    prepare_image();
     const auto liste = fichiers_rejeu();
     ASSERT_FALSE(liste.empty());
     int dessines = 0;
@@ -29,7 +28,8 @@ TEST(RegressionsImage, ChaqueModeleAccepteSeDessineDansLImage) {
         SCOPED_TRACE(chemin.string());
         const auto octets = contenu(chemin);
         char message[cible::TAILLE_MESSAGE];
-        const Lecture lecture = cible::lit_octets(octets.data(), octets.size(), message, sizeof message);
+        const Lecture lecture =
+            cible::lit_octets(octets.data(), octets.size(), message, sizeof message);
         if (lecture != Lecture::ok) continue;
         const char* mauvais = cible::lecture_incoherente(lecture, message, sizeof message);
         ASSERT_EQ(mauvais, nullptr) << mauvais; // no drawing from an unsound object

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +17,11 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/image.h"
@@ -22,6 +29,7 @@
 #include "model/asc.h"
 #include "platform/vga.h"
 #include "render/tampon.h"
+#include "tests/support/niveaux.h"
 #include "tests/support/terminal.h"
 
 namespace toupie {
@@ -32,17 +40,21 @@ using test::lit_fichier;
 
 struct Resultat {
     int statut = -1; // exit status, or -1 if it did not exit
+    int signal = 0;  // the signal that ended it, if one did
     std::string sortie, erreurs;
 };
 
 // Runs toupie-snap with `args`, stdout and stderr kept apart, stdin empty;
-// stdout goes to `sortie` if one is given.
-Resultat snap(const std::vector<std::string>& args, const Dossier& d, const std::string& sortie = "") {
-    const std::string out = sortie.empty() ? d.chemin() + "/.stdout" : sortie, err = d.chemin() + "/.stderr";
+// stdout goes to `sortie` if one is given. `dans_l_enfant` runs just before the exec.
+Resultat snap(const std::vector<std::string>& args, const Dossier& d,
+              const std::string& sortie = "", const std::function<void()>& dans_l_enfant = {}) {
+    const std::string out = sortie.empty() ? d.chemin() + "/.stdout" : sortie,
+                      err = d.chemin() + "/.stderr";
     std::vector<std::string> tous{TOUPIE_SNAP_BIN};
     tous.insert(tous.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : tous) argv.push_back(a.data());
+    for (auto& a : tous)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -52,6 +64,7 @@ Resultat snap(const std::vector<std::string>& args, const Dossier& d, const std:
         dup2(e, 0);
         dup2(o, 1);
         dup2(r, 2);
+        if (dans_l_enfant) dans_l_enfant();
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -59,42 +72,79 @@ Resultat snap(const std::vector<std::string>& args, const Dossier& d, const std:
     waitpid(pid, &statut, 0);
     Resultat res;
     res.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    res.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
     res.sortie = sortie.empty() ? lit_fichier(out) : "";
     res.erreurs = lit_fichier(err);
     return res;
 }
 
-const char TETRAEDRE[] =
-    "Named object: \"t\"\n"
-    "Tri-mesh, Vertices: 4 Faces: 4\n"
-    "Vertex list:\n"
-    "Vertex 0: X:-20 Y:-20 Z:-20\n"
-    "Vertex 1: X:20 Y:-20 Z:-20\n"
-    "Vertex 2: X:0 Y:20 Z:-20\n"
-    "Vertex 3: X:0 Y:0 Z:20\n"
-    "Face list:\n"
-    "Face 0: A:0 B:2 C:1 AB:1 BC:1 CA:1\n"
-    "Face 1: A:0 B:1 C:3 AB:1 BC:1 CA:1\n"
-    "Face 2: A:1 B:2 C:3 AB:1 BC:1 CA:1\n"
-    "Face 3: A:2 B:0 C:3 AB:1 BC:1 CA:1\n";
+// The names in a folder, the test's own .stdout and .stderr aside.
+std::set<std::string> noms_dans(const std::string& dossier) {
+    std::set<std::string> noms;
+    for (const auto& e : std::filesystem::directory_iterator(dossier)) {
+        const std::string nom = e.path().filename().string();
+        if (nom != ".stdout" && nom != ".stderr") noms.insert(nom);
+    }
+    return noms;
+}
+
+bool est_png(const std::string& chemin) {
+    return lit_fichier(chemin).rfind("\x89PNG\r\n", 0) == 0;
+}
+bool est_gif(const std::string& chemin) {
+    return lit_fichier(chemin).rfind("GIF89a", 0) == 0;
+}
+
+const char TETRAEDRE[] = "Named object: \"t\"\n"
+                         "Tri-mesh, Vertices: 4 Faces: 4\n"
+                         "Vertex list:\n"
+                         "Vertex 0: X:-20 Y:-20 Z:-20\n"
+                         "Vertex 1: X:20 Y:-20 Z:-20\n"
+                         "Vertex 2: X:0 Y:20 Z:-20\n"
+                         "Vertex 3: X:0 Y:0 Z:20\n"
+                         "Face list:\n"
+                         "Face 0: A:0 B:2 C:1 AB:1 BC:1 CA:1\n"
+                         "Face 1: A:0 B:1 C:3 AB:1 BC:1 CA:1\n"
+                         "Face 2: A:1 B:2 C:3 AB:1 BC:1 CA:1\n"
+                         "Face 3: A:2 B:0 C:3 AB:1 BC:1 CA:1\n";
 
 TEST(SnapArguments, AideSurLaSortieStandard) {
     Dossier d;
     for (const char* option : {"--help", "-h"}) {
         const auto r = snap({"modele.asc", option, "--out"}, d);
         EXPECT_EQ(r.statut, 0);
-        EXPECT_NE(r.sortie.find("Usage : toupie-snap FICHIER.asc [--angle A] --out IMAGE.png"), std::string::npos);
+        EXPECT_NE(r.sortie.find("Usage : toupie-snap FICHIER.asc [--angle A] --out IMAGE.png"),
+                  std::string::npos);
         EXPECT_NE(r.sortie.find("--gif TOUR.gif"), std::string::npos);
         EXPECT_EQ(r.erreurs, "");
     }
 }
 
-TEST(SnapArguments, LAideQuiNePeutEtreEcriteEstUnEchec) {
+// The version, from the build: three numbers; like the help it wins over any
+// fault in the other arguments.
+TEST(SnapArguments, VersionSurLaSortieStandard) {
+    Dossier d;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--version"}, {"modele.asc", "--vite", "--version", "--out"}}) {
+        const auto r = snap(args, d);
+        EXPECT_EQ(r.statut, 0);
+        EXPECT_TRUE(
+            std::regex_match(r.sortie, std::regex("toupie-snap [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+            << r.sortie;
+        EXPECT_EQ(r.erreurs, "");
+    }
+}
+
+TEST(SnapArguments, LAideOuLaVersionQuiNePeutEtreEcriteEstUnEchec) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     Dossier d;
-    const auto r = snap({"--help"}, d, "/dev/full");
-    EXPECT_EQ(r.statut, 1);
-    EXPECT_EQ(r.erreurs, std::string("toupie-snap : impossible d'écrire l'aide : ") + std::strerror(ENOSPC) + "\n");
+    for (const auto& [option, quoi] :
+         {std::pair{"--help", "l'aide"}, {"--version", "la version"}}) {
+        const auto r = snap({option}, d, "/dev/full");
+        EXPECT_EQ(r.statut, 1);
+        EXPECT_EQ(r.erreurs, std::string("toupie-snap : impossible d'écrire ") + quoi + " : " +
+                                 std::strerror(ENOSPC) + "\n");
+    }
 }
 
 // --option=valeur as well as --option valeur, and -- before a file name that
@@ -113,7 +163,8 @@ TEST(SnapArguments, FormesUsuellesDesOptions) {
     const Cas table[] = {
         {{m, "--angle=30", "--out=" + d.chemin() + "/a.png"}, d.chemin() + "/a.png"},
         {{"--angle=-330", "--out", d.chemin() + "/b.png", m}, d.chemin() + "/b.png"},
-        {{"--out", d.chemin() + "/c.png", "--angle", "30", "--", d.chemin() + "/-t.asc"}, d.chemin() + "/c.png"},
+        {{"--out", d.chemin() + "/c.png", "--angle", "30", "--", d.chemin() + "/-t.asc"},
+         d.chemin() + "/c.png"},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.png);
@@ -150,8 +201,19 @@ TEST(SnapArguments, ArgumentsInvalidesStatut2EtMessage) {
         {{m, "--out", png, "--angle", "12x"}, "angle invalide : « 12x »"},
         {{m, "--out", png, "--angle", ""}, "angle invalide : «  »"},
         {{m, "--out", png, "--angle", "99999999999999999999999"}, "angle invalide"},
+        // The same rule at both ends: nothing before or after the number.
+        {{m, "--out", png, "--angle", " 5"}, "angle invalide : «  5 »"},
+        {{m, "--out", png, "--angle", "5 "}, "angle invalide : « 5  »"},
+        {{m, "--out", png, "--angle", "\t5"}, "angle invalide : « \t5 »"},
+        {{m, "--out", png, "--angle", "5\n"}, "angle invalide : « 5\n »"},
+        {{m, "--out", png, "--angle", "+ 5"}, "angle invalide : « + 5 »"},
+        {{m, "--out", png, "--angle", "-"}, "angle invalide : « - »"},
+        {{m, "--out", png, "--angle", "0x10"}, "angle invalide : « 0x10 »"},
         {{m, "--out", png, "--vite"}, "option inconnue : --vite"},
         {{m, "--out", png, "--vite=3"}, "option inconnue : --vite"},
+        {{m, "--out", png, "-x"}, "option inconnue : -x"},
+        {{m, "--out", png, "--help=oui"}, "--help ne prend pas de valeur"},
+        {{m, "--out", png, "--version=2"}, "--version ne prend pas de valeur"},
         {{m, "--out=" + png, "--out=" + png}, "--out est donné deux fois"},
         {{m, "--out", png, "--angle="}, "angle invalide : «  »"},
         {{m, "--out", png, "--", m}, "un seul fichier modèle à la fois"},
@@ -170,7 +232,8 @@ TEST(SnapArguments, ArgumentsInvalidesStatut2EtMessage) {
 TEST(SnapArguments, ModeleIllisibleOuRefuseMessageDuLecteur) {
     Dossier d;
     std::string trop = "Named object: \"x\"\n";
-    for (int i = 0; i < 76; ++i) trop += "Vertex " + std::to_string(i) + ": X:0 Y:0 Z:" + std::to_string(i) + "\n";
+    for (int i = 0; i < 76; ++i)
+        trop += "Vertex " + std::to_string(i) + ": X:0 Y:0 Z:" + std::to_string(i) + "\n";
     const std::string refuse = d.ecrit("trop.asc", trop);
     const std::string png = d.chemin() + "/i.png";
     for (const std::string& modele : {d.chemin() + "/absent.asc", refuse}) {
@@ -190,8 +253,8 @@ TEST(SnapArguments, ImageImpossibleAEcrire) {
     const std::string dossier_absent = d.chemin() + "/absent/i.png";
     auto r = snap({m, "--out", dossier_absent}, d);
     EXPECT_EQ(r.statut, 1);
-    EXPECT_EQ(r.erreurs, "toupie-snap : impossible d'écrire « " + dossier_absent + " » : " +
-                             std::strerror(ENOENT) + "\n");
+    EXPECT_EQ(r.erreurs, "toupie-snap : impossible d'écrire « " + dossier_absent +
+                             " » : " + std::strerror(ENOENT) + "\n");
     if (std::filesystem::exists("/dev/full")) { // a disk that is full: the failure is seen
         for (const char* option : {"--out", "--gif"}) {
             r = snap({m, option, "/dev/full"}, d);
@@ -200,6 +263,217 @@ TEST(SnapArguments, ImageImpossibleAEcrire) {
                                      std::strerror(ENOSPC) + "\n");
         }
     }
+}
+
+// The name of the output says the other format: refused before anything is
+// written. No extension, or another one, is the user's choice.
+TEST(SnapArguments, ExtensionDeLAutreFormat) {
+    Dossier d;
+    const std::string m = d.ecrit("t.asc", TETRAEDRE);
+    struct Cas {
+        const char* option;
+        const char* nom;
+        const char* message; // empty: accepted
+    };
+    const Cas table[] = {
+        {"--out", "i.gif", "« DIR/i.gif » a l'extension d'un GIF, mais --out écrit un PNG"},
+        {"--out", "i.GIF", "« DIR/i.GIF » a l'extension d'un GIF, mais --out écrit un PNG"},
+        {"--out", "i.png.Gif", "a l'extension d'un GIF"},
+        {"--gif", "t.png", "« DIR/t.png » a l'extension d'un PNG, mais --gif écrit un GIF"},
+        {"--gif", "t.PNG", "a l'extension d'un PNG"},
+        {"--out", "image", ""},
+        {"--out", "image.img", ""},
+        {"--out", "i.gif.png", ""},
+        {"--out", "gif", ""},
+        {"--gif", "tour", ""},
+        {"--gif", "t.png.gif", ""},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.nom);
+        const std::string chemin = d.chemin() + "/" + c.nom;
+        const auto r = snap({m, c.option, chemin}, d);
+        if (*c.message != '\0') {
+            std::string message = c.message;
+            if (message.find("DIR") != std::string::npos)
+                message.replace(message.find("DIR"), 3, d.chemin());
+            EXPECT_EQ(r.statut, 2);
+            EXPECT_NE(r.erreurs.find(message), std::string::npos) << r.erreurs;
+            EXPECT_FALSE(std::filesystem::exists(chemin));
+        } else {
+            EXPECT_EQ(r.statut, 0) << r.erreurs;
+            EXPECT_TRUE(std::string(c.option) == "--out" ? est_png(chemin) : est_gif(chemin));
+        }
+        EXPECT_EQ(noms_dans(d.chemin()).size(), 1 + std::filesystem::exists(chemin));
+        std::filesystem::remove(chemin);
+    }
+}
+
+// An output that is the model itself, by its name, through a link or a hard
+// link, is refused and the model stays as it was.
+TEST(SnapArguments, LImageNEcrasePasLeModele) {
+    Dossier d;
+    const std::string m = d.ecrit("t.asc", TETRAEDRE);
+    std::filesystem::create_symlink("t.asc", d.chemin() + "/lien.asc");
+    std::filesystem::create_hard_link(m, d.chemin() + "/dur.asc");
+    std::filesystem::create_symlink("lien.asc", d.chemin() + "/lien2");
+    struct Cas {
+        std::string modele, option, image;
+    };
+    const std::string dir = d.chemin() + "/";
+    const Cas table[] = {
+        {m, "--gif", m},
+        {m, "--out", m},
+        {m, "--gif", dir + "lien.asc"},
+        {m, "--out", dir + "lien2"},
+        {dir + "lien.asc", "--out", m},
+        {m, "--gif", dir + "dur.asc"},
+        {m, "--out",
+         dir + "../" + std::filesystem::path(d.chemin()).filename().string() + "/t.asc"},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.option + " " + c.image);
+        const auto r = snap({c.modele, c.option, c.image}, d);
+        EXPECT_EQ(r.statut, 2);
+        EXPECT_NE(r.erreurs.find("« " + c.image + " » est le fichier modèle lui-même"),
+                  std::string::npos)
+            << r.erreurs;
+        EXPECT_EQ(lit_fichier(m), TETRAEDRE);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir + "lien.asc"));
+        EXPECT_EQ(noms_dans(d.chemin()),
+                  (std::set<std::string>{"t.asc", "lien.asc", "dur.asc", "lien2"}));
+    }
+}
+
+// Through a link, or a chain of them, the picture replaces the file at the end
+// of it, which keeps its mode; the links stay links. A dangling link gets its
+// file, with the mode a new file gets. Nothing else is left in the folders.
+TEST(SnapFichiers, EcritureAuBoutDesLiens) {
+    Dossier d;
+    const std::string m = d.ecrit("t.asc", TETRAEDRE);
+    const std::string dir = d.chemin() + "/";
+    std::filesystem::create_directory(dir + "images");
+    const std::string reference = dir + "ref.png";
+    ASSERT_EQ(snap({m, "--out", reference}, d).statut, 0);
+    const std::string attendue = lit_fichier(reference);
+    std::filesystem::remove(reference);
+    struct Cas {
+        const char* nom;
+        const char* option;
+        const char* vers;           // the link's target, when the output is a link
+        const char* ancien;         // the target's former contents, when it exists
+        mode_t mode;                // of the former file
+        std::set<std::string> noms; // of the images folder afterwards
+    };
+    const auto umask_027 = [] { umask(027); };
+    const Cas table[] = {
+        {"images/i.png", "--out", nullptr, nullptr, 0, {"i.png"}},
+        {"images/i.png", "--out", nullptr, "ancien", 0604, {"i.png"}},
+        {"via.png", "--out", "images/i.png", "ancien", 0600, {"i.png"}},
+        {"via.gif", "--gif", "images/i.gif", "ancien", 0640, {"i.gif"}},
+        {"via.png", "--out", "images/neuf.png", nullptr, 0, {"neuf.png"}},
+        {"via.png", "--out", "chaine", "ancien", 0660, {"i.png"}}, // chaine -> images/i.png
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.nom +
+                     (c.vers ? std::string(" -> ") + c.vers : ""));
+        std::filesystem::remove_all(dir + "images");
+        std::filesystem::create_directory(dir + "images");
+        std::filesystem::remove(dir + c.nom);
+        std::filesystem::remove(dir + "chaine");
+        std::string cible = dir + c.nom;
+        if (c.vers != nullptr) {
+            std::filesystem::create_symlink(c.vers, dir + c.nom);
+            cible = dir + c.vers;
+            if (std::string(c.vers) == "chaine") {
+                std::filesystem::create_symlink("images/i.png", dir + "chaine");
+                cible = dir + "images/i.png";
+            }
+        }
+        if (c.ancien != nullptr) {
+            d.ecrit(cible.substr(dir.size()), c.ancien);
+            ASSERT_EQ(chmod(cible.c_str(), c.mode), 0);
+        }
+        const auto r = snap({m, c.option, dir + c.nom}, d, "", umask_027);
+        ASSERT_EQ(r.statut, 0) << r.erreurs;
+        EXPECT_EQ(r.erreurs, "");
+        if (std::string(c.option) == "--out")
+            EXPECT_EQ(lit_fichier(cible), attendue);
+        else
+            EXPECT_TRUE(est_gif(cible));
+        struct stat st {};
+        ASSERT_EQ(stat(cible.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.ancien != nullptr ? c.mode : 0640)
+            << std::oct << st.st_mode;
+        if (c.vers != nullptr) {
+            EXPECT_TRUE(std::filesystem::is_symlink(dir + c.nom));
+            EXPECT_EQ(std::filesystem::read_symlink(dir + c.nom), c.vers);
+        }
+        EXPECT_EQ(noms_dans(dir + "images"), c.noms);
+    }
+}
+
+// A write that fails (here the file size limit: EFBIG, or the default SIGXFSZ
+// that kills) leaves the target and the link as they were, and no temporary file.
+TEST(SnapFichiers, EcritureEnEchecLaCibleResteEntiere) {
+    Dossier d;
+    const std::string m = d.ecrit("t.asc", TETRAEDRE);
+    const std::string dir = d.chemin() + "/";
+    std::filesystem::create_symlink("cible", dir + "via");
+    for (const bool tue : {false, true}) {
+        for (const char* option : {"--out", "--gif"}) {
+            SCOPED_TRACE(std::string(option) + (tue ? ", killed by SIGXFSZ" : ""));
+            d.ecrit("cible", "ancien");
+            const auto limite = [tue] {
+                const rlimit taille{512, 512}, coeur{0, 0}; // less than the palette alone
+                setrlimit(RLIMIT_FSIZE, &taille);
+                setrlimit(RLIMIT_CORE, &coeur);
+                signal(SIGXFSZ, tue ? SIG_DFL : SIG_IGN);
+            };
+            const auto r = snap({m, option, dir + "via"}, d, "", limite);
+            if (tue) {
+                EXPECT_EQ(r.signal, SIGXFSZ);
+            } else {
+                EXPECT_EQ(r.statut, 1);
+                EXPECT_EQ(r.erreurs, "toupie-snap : impossible d'écrire « " + dir +
+                                         "via » : " + std::strerror(EFBIG) + "\n");
+            }
+            EXPECT_EQ(lit_fichier(dir + "cible"), "ancien");
+            EXPECT_TRUE(std::filesystem::is_symlink(dir + "via"));
+            EXPECT_EQ(noms_dans(d.chemin()), (std::set<std::string>{"t.asc", "via", "cible"}));
+        }
+    }
+}
+
+// A full disk, for real: a small tmpfs holds the target, the link is outside
+// it. The PNG fits and replaces the target (the temporary file was beside it,
+// or the rename would cross file systems); the GIF does not fit.
+TEST(SnapFichiers, DisquePleinSurUnTmpfs) {
+    Dossier d;
+    const std::string m = d.ecrit("t.asc", TETRAEDRE);
+    const std::string petit = d.chemin() + "/petit";
+    std::filesystem::create_directory(petit);
+    if (mount("toupie", petit.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "no tmpfs mount here: " << std::strerror(errno);
+    }
+    struct Demontage {
+        std::string chemin;
+        ~Demontage() { umount2(chemin.c_str(), MNT_DETACH); }
+    } demontage{petit};
+    std::filesystem::create_symlink(petit + "/i.png", d.chemin() + "/via.png");
+    std::filesystem::create_symlink(petit + "/t.gif", d.chemin() + "/via.gif");
+    d.ecrit("petit/i.png", "ancien");
+    d.ecrit("petit/t.gif", "ancien");
+
+    auto r = snap({m, "--out", d.chemin() + "/via.png"}, d);
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_TRUE(est_png(petit + "/i.png"));
+    r = snap({m, "--gif", d.chemin() + "/via.gif"}, d);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreurs, "toupie-snap : impossible d'écrire « " + d.chemin() +
+                             "/via.gif » : " + std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(lit_fichier(petit + "/t.gif"), "ancien");
+    EXPECT_TRUE(std::filesystem::is_symlink(d.chemin() + "/via.gif"));
+    EXPECT_EQ(noms_dans(petit), (std::set<std::string>{"i.png", "t.gif"}));
 }
 
 // --- The files ---
@@ -221,7 +495,8 @@ Png lit_png(const std::string& chemin) {
     png_infop info = png_create_info_struct(png);
     p.index.resize(320 * 200);
     std::vector<png_bytep> rangees(200);
-    for (int y = 0; y < 200; ++y) rangees[static_cast<std::size_t>(y)] = &p.index[static_cast<std::size_t>(y * 320)];
+    for (int y = 0; y < 200; ++y)
+        rangees[static_cast<std::size_t>(y)] = &p.index[static_cast<std::size_t>(y * 320)];
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f);
         png_read_info(png, info);
@@ -231,9 +506,11 @@ Png lit_png(const std::string& chemin) {
         p.type = png_get_color_type(png, info);
         png_colorp plte = nullptr;
         if (png_get_PLTE(png, info, &plte, &p.entrees) != 0) {
-            std::memcpy(p.palette.data(), plte, sizeof(png_color) * static_cast<std::size_t>(std::min(p.entrees, 256)));
+            std::memcpy(p.palette.data(), plte,
+                        sizeof(png_color) * static_cast<std::size_t>(std::min(p.entrees, 256)));
         }
-        if (p.largeur == 320 && p.hauteur == 200 && p.profondeur == 8 && p.type == PNG_COLOR_TYPE_PALETTE) {
+        if (p.largeur == 320 && p.hauteur == 200 && p.profondeur == 8 &&
+            p.type == PNG_COLOR_TYPE_PALETTE) {
             png_read_image(png, rangees.data());
             png_read_end(png, nullptr);
             p.lu = true;
@@ -263,7 +540,7 @@ bool charge(const std::string& chemin) {
     char message[512] = "";
     const bool ok = lireASC(chemin.c_str(), message, sizeof message) == Lecture::ok;
     EXPECT_TRUE(ok) << message;
-    snap_prepare();
+    prepare_image();
     return ok;
 }
 
@@ -282,8 +559,14 @@ TEST(SnapPng, IndexEtPaletteDeLImage) {
         int i;
         png_byte r, g, b;
     };
-    for (const Entree e : {Entree{0, 0, 0, 0}, {4, 0, 0, 4}, {20, 0, 0, 24}, {191, 0, 0, 251}, {192, 0, 0, 255},
-                           {200, 32, 32, 255}, {235, 174, 174, 255}, {255, 255, 255, 255}}) {
+    for (const Entree e : {Entree{0, 0, 0, 0},
+                           {4, 0, 0, 4},
+                           {20, 0, 0, 24},
+                           {191, 0, 0, 251},
+                           {192, 0, 0, 255},
+                           {200, 32, 32, 255},
+                           {235, 174, 174, 255},
+                           {255, 255, 255, 255}}) {
         EXPECT_EQ(p.palette[static_cast<std::size_t>(e.i)].red, e.r) << e.i;
         EXPECT_EQ(p.palette[static_cast<std::size_t>(e.i)].green, e.g) << e.i;
         EXPECT_EQ(p.palette[static_cast<std::size_t>(e.i)].blue, e.b) << e.i;
@@ -294,12 +577,14 @@ TEST(SnapPng, IndexEtPaletteDeLImage) {
             const png_byte v = c == 0 ? p.palette[static_cast<std::size_t>(i)].red
                                       : (c == 1 ? p.palette[static_cast<std::size_t>(i)].green
                                                 : p.palette[static_cast<std::size_t>(i)].blue);
-            EXPECT_EQ(v, snap_composante(palette_dac()[i][c])) << i;
+            EXPECT_EQ(v, test::NIVEAU_8[palette_dac()[i][c]]) << i;
         }
     }
     const auto attendue = image_ici(30);
     EXPECT_EQ(p.index, attendue); // the indices of virtuel, unchanged
-    EXPECT_GT(std::count_if(attendue.begin(), attendue.end(), [](unsigned char c) { return c != 0; }), 1000);
+    EXPECT_GT(
+        std::count_if(attendue.begin(), attendue.end(), [](unsigned char c) { return c != 0; }),
+        1000);
 }
 
 TEST(SnapPng, LAngleEstRameneEntre0Et359) {
@@ -331,30 +616,18 @@ struct Doree {
 };
 
 const Doree dorees[] = {
-    {"cube.asc", 0, 0x1d0194dc804f9e1cULL},
-    {"cube.asc", 45, 0xb390aa72f5b34bb3ULL},
-    {"cube.asc", 137, 0xbd37a8fbb2d3374dULL},
-    {"cube.asc", 300, 0xcf3800de5eb5286cULL},
-    {"torus.asc", 0, 0x021ab034e366fa15ULL},
-    {"torus.asc", 45, 0x6d83b7b57d4c1b93ULL},
-    {"torus.asc", 137, 0x6917bb60983f0607ULL},
-    {"torus.asc", 300, 0xf446accfbe100fcfULL},
-    {"cylindre.asc", 0, 0xdc8ada6772f671fcULL},
-    {"cylindre.asc", 45, 0x0bea6d94748c616eULL},
-    {"cylindre.asc", 137, 0xa4f94f0a58256c29ULL},
-    {"cylindre.asc", 300, 0x4fbb2aa690974f9aULL},
-    {"teapot.asc", 0, 0xc5135586f9706dd1ULL},
-    {"teapot.asc", 45, 0x0e62625f3af0bbaaULL},
-    {"teapot.asc", 137, 0x3970d62276974c20ULL},
-    {"teapot.asc", 300, 0x3abea2c467b7af47ULL},
-    {"sphere.asc", 0, 0x38ee318e0d702abfULL},
-    {"sphere.asc", 45, 0x596a3775ec1e2585ULL},
-    {"sphere.asc", 137, 0x36689b261b6e4caeULL},
-    {"sphere.asc", 300, 0x94fa4196723bdd5eULL},
-    {"spindle.asc", 0, 0x00f72ee7b996ed91ULL},
-    {"spindle.asc", 45, 0x78cedbd449a08fb6ULL},
-    {"spindle.asc", 137, 0x02ba870216eaaa95ULL},
-    {"spindle.asc", 300, 0x9e8ca87848c1d231ULL},
+    {"cube.asc", 0, 0x1d0194dc804f9e1cULL},       {"cube.asc", 45, 0xb390aa72f5b34bb3ULL},
+    {"cube.asc", 137, 0xbd37a8fbb2d3374dULL},     {"cube.asc", 300, 0xcf3800de5eb5286cULL},
+    {"torus.asc", 0, 0x021ab034e366fa15ULL},      {"torus.asc", 45, 0x6d83b7b57d4c1b93ULL},
+    {"torus.asc", 137, 0x6917bb60983f0607ULL},    {"torus.asc", 300, 0xf446accfbe100fcfULL},
+    {"cylindre.asc", 0, 0xdc8ada6772f671fcULL},   {"cylindre.asc", 45, 0x0bea6d94748c616eULL},
+    {"cylindre.asc", 137, 0xa4f94f0a58256c29ULL}, {"cylindre.asc", 300, 0x4fbb2aa690974f9aULL},
+    {"teapot.asc", 0, 0xc5135586f9706dd1ULL},     {"teapot.asc", 45, 0x0e62625f3af0bbaaULL},
+    {"teapot.asc", 137, 0x3970d62276974c20ULL},   {"teapot.asc", 300, 0x3abea2c467b7af47ULL},
+    {"sphere.asc", 0, 0x38ee318e0d702abfULL},     {"sphere.asc", 45, 0x596a3775ec1e2585ULL},
+    {"sphere.asc", 137, 0x36689b261b6e4caeULL},   {"sphere.asc", 300, 0x94fa4196723bdd5eULL},
+    {"spindle.asc", 0, 0x00f72ee7b996ed91ULL},    {"spindle.asc", 45, 0x78cedbd449a08fb6ULL},
+    {"spindle.asc", 137, 0x02ba870216eaaa95ULL},  {"spindle.asc", 300, 0x9e8ca87848c1d231ULL},
 };
 
 TEST(SnapPng, ImagesDoreesDesSixModeles) {
@@ -371,7 +644,8 @@ TEST(SnapPng, ImagesDoreesDesSixModeles) {
         const auto ici = image_ici(o.angle);
         EXPECT_EQ(p.index, ici);
         EXPECT_EQ(empreinte(p.index), o.empreinte) << std::hex << "0x" << empreinte(p.index);
-        EXPECT_GT(std::count_if(ici.begin(), ici.end(), [](unsigned char c) { return c != 0; }), 2000);
+        EXPECT_GT(std::count_if(ici.begin(), ici.end(), [](unsigned char c) { return c != 0; }),
+                  2000);
     }
 }
 
@@ -379,9 +653,9 @@ TEST(SnapPng, ImagesDoreesDesSixModeles) {
 
 TEST(SnapGif, LAngleDeChaqueImageSuitLAffichage) {
     EXPECT_EQ(snap_angle_gif(0), 0);
-    EXPECT_EQ(snap_angle_gif(1), 1);  // 1.40 degrees at 0.02 s
-    EXPECT_EQ(snap_angle_gif(2), 2);  // 2.80
-    EXPECT_EQ(snap_angle_gif(3), 4);  // 4.21
+    EXPECT_EQ(snap_angle_gif(1), 1);   // 1.40 degrees at 0.02 s
+    EXPECT_EQ(snap_angle_gif(2), 2);   // 2.80
+    EXPECT_EQ(snap_angle_gif(3), 4);   // 4.21
     EXPECT_EQ(snap_angle_gif(50), 70); // one second: 70.086 frames of the display
     EXPECT_EQ(snap_angle_gif(SNAP_GIF_IMAGES - 1), 358);
     EXPECT_EQ(snap_angle_gif(SNAP_GIF_IMAGES), 0); // the next one would start the turn again
@@ -411,8 +685,9 @@ TEST(SnapGif, UnTourQuiBoucleImageParImage) {
 
     ASSERT_TRUE(charge(m));
     for (int i = 0; i < 256; ++i) {
-        EXPECT_EQ(g->SColorMap->Colors[i].Blue, snap_composante(palette_dac()[i][2])) << i;
-        EXPECT_EQ(g->SColorMap->Colors[i].Red, snap_composante(palette_dac()[i][0])) << i;
+        EXPECT_EQ(g->SColorMap->Colors[i].Red, test::NIVEAU_8[palette_dac()[i][0]]) << i;
+        EXPECT_EQ(g->SColorMap->Colors[i].Green, test::NIVEAU_8[palette_dac()[i][1]]) << i;
+        EXPECT_EQ(g->SColorMap->Colors[i].Blue, test::NIVEAU_8[palette_dac()[i][2]]) << i;
     }
     // The loop: a NETSCAPE2.0 block with a count of 0 (for ever), before the frames.
     bool boucle = false;
@@ -452,8 +727,9 @@ TEST(SnapGif, UnTourQuiBoucleImageParImage) {
         const auto attendue = image_ici(snap_angle_gif(k));
         int differences = 0;
         for (int y = 0; y < SNAP_GIF_HAUTEUR; ++y) {
-            differences += std::memcmp(&vue[static_cast<std::size_t>(y * SNAP_GIF_LARGEUR)],
-                                       &attendue[static_cast<std::size_t>(y * 200 / 240 * 320)], 320) != 0;
+            differences +=
+                std::memcmp(&vue[static_cast<std::size_t>(y * SNAP_GIF_LARGEUR)],
+                            &attendue[static_cast<std::size_t>(y * 200 / 240 * 320)], 320) != 0;
         }
         ASSERT_EQ(differences, 0);
     }

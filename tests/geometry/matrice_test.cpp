@@ -11,7 +11,7 @@ using test::Geometrie;
 using test::memes_bits;
 
 class Matrices : public Geometrie {
-protected:
+  protected:
     // (x, y, z, 1) x m, through the vertex transformation of the frame loop.
     _3D image(float m[4][4], _3D p) {
         unObjet.nbsommet = 1;
@@ -191,8 +191,7 @@ TEST_F(Matrices, AnglesOutsideTheTablesAreReducedModulo360) {
         std::int16_t donne, reduit;
     };
     const Cas cas[] = {
-        {360, 0}, {361, 1}, {719, 359}, {-1, 359}, {-90, 270}, {-360, 0},
-        {32767, 7}, {-32768, 352},
+        {360, 0}, {361, 1}, {719, 359}, {-1, 359}, {-90, 270}, {-360, 0}, {32767, 7}, {-32768, 352},
     };
     for (const Cas& c : cas) {
         for (int axe = 0; axe < 3; ++axe) {

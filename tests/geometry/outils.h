@@ -11,7 +11,8 @@
 
 namespace toupie::test {
 
-// The frame matrix exactly as the animation loop builds it.
+// Identity, unit scale, the same angle about the three axes, 100 units back:
+// a typical frame's matrix, built by the functions under test.
 inline void cadre(std::int16_t angle) {
     ident_matrice(matrice);
     echelle(matrice, 1, 1, 1);
@@ -35,7 +36,7 @@ inline bool memes_bits(const float a[4][4], const float b[4][4]) {
 
 // Tables filled and unObjet emptied before every test.
 class Geometrie : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         precalc();
         std::memset(&unObjet, 0, sizeof unObjet);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -78,9 +79,8 @@ TEST_F(Transformation, CountOfZeroWritesNothingAndNothingBeyondTheCount) {
         unObjet.sommet[v].local = {1, 2, 3};
     }
     transformation(matrice);
-    EXPECT_EQ(std::memcmp(&avant.sommet[3], &unObjet.sommet[3],
-                          sizeof(_sommet) * (MAX_SOMMETS - 3)),
-              0);
+    EXPECT_EQ(
+        std::memcmp(&avant.sommet[3], &unObjet.sommet[3], sizeof(_sommet) * (MAX_SOMMETS - 3)), 0);
     EXPECT_EQ(std::memcmp(avant.poly, unObjet.poly, sizeof avant.poly), 0);
 }
 
@@ -101,9 +101,9 @@ void verifier(const Projete& c) {
 
 TEST(Projection, TruncatesTowardZeroWithoutRoundingToFloat) {
     const Projete cas[] = {
-        {{1, 1, -100}, 157, 97},   // 157.5 and 97.5 truncated, not rounded
-        {{3, 0, -4}, -27, 100},    // -27.5 toward zero, not down to -28
-        {{10, 0, 100}, 185, 100},  // positive z goes through the same formulas
+        {{1, 1, -100}, 157, 97},  // 157.5 and 97.5 truncated, not rounded
+        {{3, 0, -4}, -27, 100},   // -27.5 toward zero, not down to -28
+        {{10, 0, 100}, 185, 100}, // positive z goes through the same formulas
         {{0, 0, -100}, 160, 100},
         {{1e-7f, -1e-7f, -100}, 159, 100}, // 159.99999975 would round to 160 as a float
         // Multiplied, then divided: x * 250 / z is -125 exactly, x * (250 / z) a little above.
@@ -124,7 +124,7 @@ TEST(Projection, FarPointsSaturateOnTheirOwnSide) {
         {{-32608, -32668, -250}, 32767, 32767}, // 32768: would wrap to -32768
         {{32928, 32868, -250}, -32768, -32768},
         {{32929, 32869, -250}, -32768, -32768}, // -32769: would wrap to 32767
-        {{1, -1, 1e-30f}, 32767, -32768},        // a vertex just in front of the viewer
+        {{1, -1, 1e-30f}, 32767, -32768},       // a vertex just in front of the viewer
         {{1, -1, -1e-30f}, -32768, 32767},
         {{1e38f, -1e38f, -1e-38f}, -32768, 32767},
         {{3e38f, -3e38f, 1}, 32767, -32768},
@@ -136,14 +136,11 @@ TEST(Projection, FarPointsSaturateOnTheirOwnSide) {
 
 TEST(Projection, NonFiniteValuesGetDefinedPoints) {
     const Projete cas[] = {
-        {{1, -1, 0}, 32767, -32768},    // x / 0 is infinite, on the side of x
-        {{-1, 1, 0}, -32768, 32767},
-        {{1, -1, -0.0f}, -32768, 32767},
-        {{0, 0, 0}, 160, 100},          // 0 / 0: the point at the viewer, at the centre
-        {{0, 5, 0}, 160, 32767},
-        {{inf, -inf, -100}, -32768, 32767},
-        {{inf, inf, inf}, 160, 100},
-        {{nan, nan, -100}, 160, 100},
+        {{1, -1, 0}, 32767, -32768}, // x / 0 is infinite, on the side of x
+        {{-1, 1, 0}, -32768, 32767}, {{1, -1, -0.0f}, -32768, 32767},
+        {{0, 0, 0}, 160, 100}, // 0 / 0: the point at the viewer, at the centre
+        {{0, 5, 0}, 160, 32767},     {{inf, -inf, -100}, -32768, 32767},
+        {{inf, inf, inf}, 160, 100}, {{nan, nan, -100}, 160, 100},
         {{1, 1, nan}, 160, 100},
     };
     for (const Projete& c : cas) {
@@ -178,9 +175,9 @@ int tour_complet() {
 
 // Points that pass near or behind the viewer (distance 100) as the model turns.
 TEST_F(Transformation, ModelReachingPastTheViewerKeepsEveryPointOnItsSide) {
-    const _3D points[] = {{290, 0, 0}, {0, 290, 0}, {0, 0, 290}, {-290, 0, 0},
+    const _3D points[] = {{290, 0, 0},  {0, 290, 0},  {0, 0, 290},   {-290, 0, 0},
                           {0, -290, 0}, {0, 0, -290}, {205, 205, 0}, {-167, 167, 167},
-                          {100, 0, 0}, {0, 100, 0}, {0, 0, 100}, {70.71068f, 70.71068f, 0}};
+                          {100, 0, 0},  {0, 100, 0},  {0, 0, 100},   {70.71068f, 70.71068f, 0}};
     unObjet.nbsommet = sizeof points / sizeof points[0];
     for (int v = 0; v < unObjet.nbsommet; ++v) {
         unObjet.sommet[v].local = points[v];
@@ -188,16 +185,47 @@ TEST_F(Transformation, ModelReachingPastTheViewerKeepsEveryPointOnItsSide) {
     EXPECT_GT(tour_complet(), 0);
 }
 
-// A real file from another program with coordinates near +-290.
-TEST_F(Transformation, CorpusFileReachingPastTheViewer) {
+// A model file as exporters write them (CR LF, two objects), with coordinates
+// near +-290, read through the reader.
+TEST_F(Transformation, ModelFileReachingPastTheViewer) {
+    const char texte[] = "Named object: \"boite\"\r\n"
+                         "Tri-mesh, Vertices: 8     Faces: 2\r\n"
+                         "Vertex list:\r\n"
+                         "Vertex 0:  X: -288.382202     Y: -272.040527     Z: -177.357361\r\n"
+                         "Vertex 1:  X: 289.640259     Y: -272.040527     Z: -177.357361\r\n"
+                         "Vertex 2:  X: 289.640259     Y: 271.5     Z: -177.357361\r\n"
+                         "Vertex 3:  X: -288.382202     Y: 271.5     Z: -177.357361\r\n"
+                         "Vertex 4:  X: -288.382202     Y: -272.040527     Z: 290.275513\r\n"
+                         "Vertex 5:  X: 289.640259     Y: -272.040527     Z: 290.275513\r\n"
+                         "Vertex 6:  X: 289.640259     Y: 271.5     Z: 290.275513\r\n"
+                         "Vertex 7:  X: -288.382202     Y: -0     Z: 290.275513\r\n"
+                         "Face list:\r\n"
+                         "Face 0:    A:0 B:1 C:2 AB:1 BC:1 CA:0\r\n"
+                         "Face 1:    A:4 B:5 C:6 AB:1 BC:1 CA:0\r\n"
+                         "\r\n"
+                         "Named object: \"plaque\"\r\n"
+                         "Tri-mesh, Vertices: 3     Faces: 1\r\n"
+                         "Vertex list:\r\n"
+                         "Vertex 0:  X: -254.021744     Y: -16.752945     Z: 136.444794\r\n"
+                         "Vertex 1:  X: -254.021698     Y: -119.600334     Z: -118.90049\r\n"
+                         "Vertex 2:  X: -254.021744     Y: -287.912354     Z: 31.824129\r\n"
+                         "Face list:\r\n"
+                         "Face 0:    A:1 B:0 C:2 AB:1 BC:1 CA:1\r\n";
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(texte, 1, sizeof texte - 1, f), sizeof texte - 1);
+    std::rewind(f);
     char message[512] = "";
-    ASSERT_EQ(lireASC(TOUPIE_CORPUS_DIR "/testi.asc", message, sizeof message), Lecture::ok)
-        << message;
+    const Lecture r = lireASC(f, "boites.asc", message, sizeof message);
+    std::fclose(f);
+    ASSERT_EQ(r, Lecture::ok) << message;
+    ASSERT_EQ(unObjet.nbsommet, 11);
+    EXPECT_EQ(unObjet.sommet[10].local.y, -287.912354f);
     EXPECT_GT(tour_complet(), 0);
 }
 
 class Normales : public Geometrie {
-protected:
+  protected:
     void face(int f, std::int16_t a, std::int16_t b, std::int16_t c) {
         unObjet.poly[f].a = a;
         unObjet.poly[f].b = b;
@@ -254,7 +282,8 @@ TEST_F(Normales, UnitLengthAfterTheFrameMatrix) {
     calcnormal();
     const _3D n = unObjet.poly[0].normale;
     EXPECT_NEAR(std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z), 1.0, 1e-7);
-    EXPECT_NEAR(n.x, 0.0, 1e-6); // (0, 0, 1) about y -> (1, 0, 0), about x stays, about z -> (0, 1, 0)
+    EXPECT_NEAR(n.x, 0.0,
+                1e-6); // (0, 0, 1) about y -> (1, 0, 0), about x stays, about z -> (0, 1, 0)
     EXPECT_NEAR(n.y, 1.0, 1e-6);
     EXPECT_NEAR(n.z, 0.0, 1e-6);
 }
@@ -278,8 +307,7 @@ TEST_F(Normales, CountOfZeroWritesNothingAndNothingBeyondTheCount) {
     unObjet.nbpolygone = 1;
     calcnormal();
     EXPECT_3D(unObjet.poly[0].normale, 0.0f, 0.0f, 1.0f);
-    EXPECT_EQ(std::memcmp(&avant.poly[1], &unObjet.poly[1], sizeof(_tri) * (MAX_POLYGONES - 1)),
-              0);
+    EXPECT_EQ(std::memcmp(&avant.poly[1], &unObjet.poly[1], sizeof(_tri) * (MAX_POLYGONES - 1)), 0);
     EXPECT_EQ(std::memcmp(avant.sommet, unObjet.sommet, sizeof avant.sommet), 0);
 }
 

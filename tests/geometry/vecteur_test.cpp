@@ -81,20 +81,21 @@ TEST(Normalise, ScalesToUnitLength) {
     };
     const Cas cas[] = {
         {{3, 4, 0}, {0.6f, 0.8f, 0}},
-        {{0, 0, 1}, {0, 0, 1}},     // the initial light direction
-        {{0, 0, 0}, {0, 0, 0}},     // zero stays zero, nothing divided
+        {{0, 0, 1}, {0, 0, 1}},      // the initial light direction
+        {{0, 0, 0}, {0, 0, 0}},      // zero stays zero, nothing divided
         {{1e-30f, 0, 0}, {1, 0, 0}}, // squares in double do not underflow
         {{0, -5, 0}, {0, -1, 0}},
         // divided by the double length: a float copy of it gives -0.597022355 ...
         {{-6, -1, 8}, {-0.597022295f, -0.0995037183f, 0.796029747f}},
         // (x^2 + y^2) + z^2: summed the other way, x comes out as 1
-        {{0.497667432f, 9.1043592e-05f, -8.04581796e-05f}, {0.99999994f, 0.000182940625f, -0.00016167057f}},
+        {{0.497667432f, 9.1043592e-05f, -8.04581796e-05f},
+         {0.99999994f, 0.000182940625f, -0.00016167057f}},
     };
     for (const Cas& c : cas) {
         _3D n = c.avant;
         normalise(&n);
-        SCOPED_TRACE(::testing::Message() << "(" << c.avant.x << ", " << c.avant.y << ", "
-                                          << c.avant.z << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "(" << c.avant.x << ", " << c.avant.y << ", " << c.avant.z << ")");
         EXPECT_3D(n, c.apres.x, c.apres.y, c.apres.z);
     }
 }

@@ -33,7 +33,8 @@ Attendu attendu(const std::string& brut) {
     std::string l;
     for (int numero = 1; std::getline(lignes, l); ++numero) {
         EXPECT_LT(l.size(), 99u) << "ligne " << numero << ": the oracle assumes short lines";
-        if (l.rfind("Vertex", 0) == 0 && l.rfind("Vertex list", 0) != 0 && ++a.sommets > MAX_SOMMETS) {
+        if (l.rfind("Vertex", 0) == 0 && l.rfind("Vertex list", 0) != 0 &&
+            ++a.sommets > MAX_SOMMETS) {
             return {a.sommets, a.faces, numero, "trop de sommets (plus de 75)"};
         }
         if (l.rfind("Face", 0) == 0 && l.rfind("Face list", 0) != 0 && ++a.faces > MAX_POLYGONES) {
@@ -75,7 +76,8 @@ TEST(Corpus, ChaqueFichier) {
 TEST(Corpus, Testi) {
     unObjet = _objet{};
     char message[512];
-    ASSERT_EQ(lireASC(TOUPIE_CORPUS_DIR "/testi.asc", message, sizeof message), Lecture::ok) << message;
+    ASSERT_EQ(lireASC(TOUPIE_CORPUS_DIR "/testi.asc", message, sizeof message), Lecture::ok)
+        << message;
     ASSERT_EQ(unObjet.nbsommet, 13);
     ASSERT_EQ(unObjet.nbpolygone, 9);
     EXPECT_EQ(unObjet.sommet[0].local.x, -229.382202f);

@@ -23,20 +23,29 @@
 namespace toupie {
 namespace {
 
-const char* const MODELES[] = {"cube.asc", "torus.asc", "cylindre.asc", "teapot.asc", "sphere.asc", "spindle.asc"};
+const char* const MODELES[] = {"cube.asc",   "torus.asc",  "cylindre.asc",
+                               "teapot.asc", "sphere.asc", "spindle.asc"};
 
 struct V {
     double x, y, z;
 };
-V operator-(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V cross(V a, V b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V operator-(V a, V b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double dot(V a, V b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V cross(V a, V b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 V sommet(int i) {
     const _3D& p = unObjet.sommet[i].local;
     return {p.x, p.y, p.z};
 }
 
-std::string modele(const char* nom) { return std::string(TOUPIE_MODELS_DIR) + "/" + nom; }
+std::string modele(const char* nom) {
+    return std::string(TOUPIE_MODELS_DIR) + "/" + nom;
+}
 
 void lit(const char* nom) {
     unObjet = _objet{};
@@ -74,7 +83,8 @@ TEST(Modeles, EnTetesExacts) {
                     verifie();
                 }
                 sommets = faces = annonces_s = annonces_f = -1;
-            } else if (std::sscanf(l.c_str(), "Tri-mesh, Vertices: %d     Faces: %d", &annonces_s, &annonces_f) == 2) {
+            } else if (std::sscanf(l.c_str(), "Tri-mesh, Vertices: %d     Faces: %d", &annonces_s,
+                                   &annonces_f) == 2) {
                 sommets = faces = 0;
             } else if (l.rfind("Vertex ", 0) == 0 && l.rfind("Vertex list:", 0) != 0) {
                 EXPECT_EQ(l.rfind("Vertex " + std::to_string(sommets) + ":  X: ", 0), 0u) << l;
@@ -124,15 +134,18 @@ TEST(Modeles, SolidesFermesTournesVersLExterieur) {
             const int c[3] = {t.a, t.b, t.c};
             for (int k = 0; k < 3; ++k) {
                 ++aretes[{c[k], c[(k + 1) % 3]}];
-                parent[static_cast<std::size_t>(racine(parent, c[k]))] = racine(parent, c[(k + 1) % 3]);
+                parent[static_cast<std::size_t>(racine(parent, c[k]))] =
+                    racine(parent, c[(k + 1) % 3]);
             }
-            const double aire = std::sqrt(dot(cross(sommet(t.b) - sommet(t.a), sommet(t.c) - sommet(t.a)),
-                                              cross(sommet(t.b) - sommet(t.a), sommet(t.c) - sommet(t.a))));
+            const double aire =
+                std::sqrt(dot(cross(sommet(t.b) - sommet(t.a), sommet(t.c) - sommet(t.a)),
+                              cross(sommet(t.b) - sommet(t.a), sommet(t.c) - sommet(t.a))));
             EXPECT_GT(aire, 1e-3) << "face " << f << " is degenerate";
         }
         for (const auto& [arete, n] : aretes) {
             EXPECT_EQ(n, 1) << arete.first << "->" << arete.second;
-            EXPECT_EQ(aretes.count({arete.second, arete.first}), 1u) << arete.first << "->" << arete.second;
+            EXPECT_EQ(aretes.count({arete.second, arete.first}), 1u)
+                << arete.first << "->" << arete.second;
         }
 
         // Outward: each closed part encloses a positive volume.
@@ -160,7 +173,8 @@ TEST(Modeles, SolidesFermesTournesVersLExterieur) {
         if (convexe) {
             V centre{0, 0, 0};
             for (int i = 0; i < ns; ++i) {
-                centre = {centre.x + sommet(i).x / ns, centre.y + sommet(i).y / ns, centre.z + sommet(i).z / ns};
+                centre = {centre.x + sommet(i).x / ns, centre.y + sommet(i).y / ns,
+                          centre.z + sommet(i).z / ns};
             }
             for (int f = 0; f < nf; ++f) {
                 const _tri& t = unObjet.poly[f];

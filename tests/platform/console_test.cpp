@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/interne.h"
+#include "platform/console.h"
 #include "platform/vga.h"
 #include "tests/support/coquille.h"
 #include "tests/support/terminal.h"
@@ -45,7 +45,8 @@ void dit(const char* texte) {
 
 [[noreturn]] void clavier() {
     dit("pret\n");
-    while (!kbhit()) usleep(1000);
+    while (!kbhit())
+        usleep(1000);
     std::printf("vu %d\n", kbhit()); // seen, not taken
     std::printf("getch %d\n", getch());
     std::fflush(stdout);
@@ -82,7 +83,21 @@ enum class Fin { signal, sortie, faute };
         if (page == MAP_FAILED) std::_Exit(121);
         std::printf("%d\n", *static_cast<volatile int*>(page));
     }
-    for (;;) pause();
+    for (;;)
+        pause();
+}
+
+// Graphics screen, then at the go-ahead the text mode, with the terminal's
+// output held (Ctrl-S): the file of TOUPIE_TEST_MARQUE tells when it returned.
+[[noreturn]] void bloque() {
+    plateforme::console_ecran_graphique(true);
+    kbhit();
+    dit("pret\n");
+    feu();
+    plateforme::console_mode_texte();
+    if (const char* m = std::getenv("TOUPIE_TEST_MARQUE")) std::fclose(std::fopen(m, "w"));
+    for (;;)
+        pause();
 }
 
 [[noreturn]] void arret() {
@@ -116,6 +131,7 @@ bool enfant() {
     if (nom == "sortie") signaux(Fin::sortie);
     if (nom == "faute") signaux(Fin::faute);
     if (nom == "arret") arret();
+    if (nom == "bloque") bloque();
     std::_Exit(120);
 }
 
@@ -150,7 +166,7 @@ TEST(Console, ClavierLuSansEchoNiRetourEtReglagesRendus) {
     t.signal(SIGUSR2);
     ASSERT_TRUE(t.attend_texte("attend"));
     ASSERT_TRUE(t.attend([&] { return brut(t.reglages()); })); // getch waits without echo
-    t.envoie("\x1b[A"); // a cursor key: three bytes
+    t.envoie("\x1b[A");                                        // a cursor key: three bytes
     ASSERT_TRUE(t.attend_texte("getch 27"));
     EXPECT_EQ(t.ecran(), "pret\nvu 1\ngetch 97\nattend\ngetch 27");
     EXPECT_EQ(t.en_attente(), 2); // the rest of the key still waits
@@ -165,7 +181,7 @@ TEST(Console, ClavierLuSansEchoNiRetourEtReglagesRendus) {
     ASSERT_TRUE(t.attend_texte("texte"));
     EXPECT_EQ(t.ecran(), "texte"); // cleared, from the top left
     EXPECT_EQ(t.cellule(0, 0).avant, (Couleur{t.cellule(0, 0).avant.r, t.cellule(0, 0).avant.g,
-                                               t.cellule(0, 0).avant.b, true}));
+                                              t.cellule(0, 0).avant.b, true}));
     EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
 
     t.signal(SIGUSR2);
@@ -195,6 +211,21 @@ TEST(Console, TerminalRenduAChaqueFin) {
         {"SIGFPE", SIGFPE, nullptr},
         {"SIGILL", SIGILL, nullptr},
         {"SIGABRT", SIGABRT, nullptr},
+        {"SIGUSR1", SIGUSR1, nullptr},
+        {"SIGALRM", SIGALRM, nullptr},
+        {"SIGPIPE", SIGPIPE, nullptr},
+        {"SIGVTALRM", SIGVTALRM, nullptr},
+        {"SIGPROF", SIGPROF, nullptr},
+        {"SIGXCPU", SIGXCPU, nullptr},
+        {"SIGXFSZ", SIGXFSZ, nullptr},
+        {"SIGSYS", SIGSYS, nullptr},
+        {"SIGTRAP", SIGTRAP, nullptr},
+        {"SIGSTKFLT", SIGSTKFLT, nullptr},
+        {"SIGPWR", SIGPWR, nullptr},
+        {"SIGIO", SIGIO, nullptr},
+        {"SIGRTMIN", SIGRTMIN, nullptr},
+        {"SIGRTMIN+7", SIGRTMIN + 7, nullptr},
+        {"SIGRTMAX", SIGRTMAX, nullptr},
         {"exit", 0, nullptr, "sortie"},
         {"a real fault", SIGSEGV, nullptr, "faute"},
     };
@@ -206,9 +237,12 @@ TEST(Console, TerminalRenduAChaqueFin) {
         ASSERT_TRUE(t.ecran_alternatif());
         ASSERT_FALSE(t.curseur_visible());
         ASSERT_TRUE(brut(t.reglages()));
-        if (c.cle) t.envoie(c.cle);
-        else if (c.sig && std::string(c.scenario) == "signal") t.signal(c.sig);
-        else t.signal(SIGUSR2);
+        if (c.cle)
+            t.envoie(c.cle);
+        else if (c.sig && std::string(c.scenario) == "signal")
+            t.signal(c.sig);
+        else
+            t.signal(SIGUSR2);
         const auto st = t.fin();
         ASSERT_TRUE(st);
         if (std::string(c.scenario) == "faute") {
@@ -225,6 +259,83 @@ TEST(Console, TerminalRenduAChaqueFin) {
         EXPECT_FALSE(t.ecran_alternatif());
         EXPECT_TRUE(t.curseur_visible());
         EXPECT_EQ(t.cellule(0, 0).fond.defaut, true);
+    }
+}
+
+// A signal ignored by whoever started the program stays ignored.
+TEST(Console, UnSignalIgnoreAuDepartLeReste) {
+    struct sigaction ignore {
+    }, avant{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR1, &ignore, &avant); // inherited by the child
+    Terminal t(scenario("signal"));
+    sigaction(SIGUSR1, &avant, nullptr);
+    ASSERT_TRUE(t.attend_texte("pret"));
+    t.signal(SIGUSR1);
+    EXPECT_FALSE(t.fin(300ms));
+    t.signal(SIGTERM);
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == SIGTERM) << *st;
+}
+
+// A terminal that takes no output (Ctrl-S, a stalled link) neither keeps the
+// program from ending on a signal nor holds up the return to text mode: the
+// settings come back all the same.
+TEST(Console, UnTerminalQuiNePrendPlusRienNeRetientPas) {
+    const termios neufs = reglages_neufs();
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        Terminal t(scenario("signal"));
+        ASSERT_TRUE(t.attend_texte("pret"));
+        ASSERT_TRUE(t.ecran_alternatif());
+        t.envoie("\x13"); // Ctrl-S: the terminal's output is held
+        t.lit_pendant(50ms);
+        t.signal(sig);
+        const auto st = t.fin(3s);
+        ASSERT_TRUE(st) << "still alive";
+        EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == sig) << *st;
+        EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
+    }
+
+    Dossier d;
+    const std::string marque = d.chemin() + "/revenu";
+    Lancement l = scenario("bloque");
+    l.env["TOUPIE_TEST_MARQUE"] = marque;
+    Terminal t(l);
+    ASSERT_TRUE(t.attend_texte("pret"));
+    t.envoie("\x13");
+    t.lit_pendant(50ms);
+    t.signal(SIGUSR2);
+    EXPECT_TRUE(t.attend([&] { return access(marque.c_str(), F_OK) == 0; }, 3s));
+    EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
+    t.signal(SIGTERM);
+    const auto st = t.fin(3s);
+    ASSERT_TRUE(st) << "still alive";
+    EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == SIGTERM) << *st;
+}
+
+// A terminal that says it is dumb gets the texts as plain lines, from the
+// menu to the sign-off: not one escape sequence.
+TEST(Console, UnTerminalIdiotNeRecoitAucuneSequence) {
+    for (const char* terme : {"dumb", ""}) {
+        SCOPED_TRACE(terme);
+        Lancement l;
+        l.argv = {TOUPIE_BIN};
+        l.dossier = TOUPIE_MODELS_DIR;
+        l.env["TERM"] = terme;
+        Terminal t(l);
+        ASSERT_TRUE(t.attend_texte("Choix ->"));
+        t.envoie("1\n");
+        ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
+        t.envoie("x");
+        t.lit_pendant(300ms);
+        t.envoie("q");
+        const auto st = t.fin();
+        ASSERT_TRUE(st);
+        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+        EXPECT_EQ(t.sortie().find('\x1b'), std::string::npos);
+        EXPECT_NE(t.sortie().find("https://example.org/toupie"), std::string::npos);
     }
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/affichage.h"
-#include "platform/interne.h"
+#include "platform/coeur.h"
+#include "platform/console.h"
+#include "platform/essais.h"
 #include "platform/vga.h"
 
 namespace toupie::plateforme {
@@ -205,16 +207,16 @@ TEST_F(Balayage, LImageCopieeApresUnRetraceSeMontreAuSuivant) {
 }
 
 TEST_F(Balayage, UnePeriodeSansRetraceLitZeroEtNeMontreRien) {
-    EXPECT_EQ(affichage_statut(), STATUT_RETRACE);
+    EXPECT_TRUE(affichage_retrace(memoire_video, palette_dac()));
     Faux::reveil_avance = true;
-    EXPECT_EQ(affichage_statut(), 0);
+    EXPECT_FALSE(affichage_retrace(memoire_video, palette_dac()));
     EXPECT_EQ(vues.size(), 1u);
 }
 
 TEST_F(Balayage, UneImageQueLAffichageSauteNeCompteQuePourLeRetrace) {
     saute = true;
     const Compteurs avant = compteurs();
-    EXPECT_EQ(affichage_statut(), STATUT_RETRACE);
+    EXPECT_TRUE(affichage_retrace(memoire_video, palette_dac()));
     EXPECT_EQ(compteurs().retraces - avant.retraces, 1u);
     EXPECT_EQ(compteurs().images, avant.images);
     EXPECT_TRUE(temoins.empty());
@@ -223,7 +225,7 @@ TEST_F(Balayage, UneImageQueLAffichageSauteNeCompteQuePourLeRetrace) {
 TEST_F(Balayage, HorsDuMode13hLeRetraceBatToujours) {
     affichage_ferme();
     EXPECT_EQ(sortie_active(), nullptr);
-    EXPECT_EQ(affichage_statut(), STATUT_RETRACE);
+    EXPECT_TRUE(affichage_retrace(memoire_video, palette_dac()));
     EXPECT_TRUE(vues.empty());
     EXPECT_FALSE(affichage_touche());
 }

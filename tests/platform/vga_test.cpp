@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/affichage.h"
-#include "platform/interne.h"
+#include "platform/coeur.h"
 
 namespace toupie::plateforme {
 namespace {

@@ -17,7 +17,9 @@
 namespace toupie {
 namespace {
 
-unsigned char pixel(int x, int y) { return static_cast<unsigned char>(virtuel[y * 320 + x]); }
+unsigned char pixel(int x, int y) {
+    return static_cast<unsigned char>(virtuel[y * 320 + x]);
+}
 
 class Dessin : public testing::Test {
   protected:
@@ -39,15 +41,16 @@ class Dessin : public testing::Test {
         return n;
     }
     static int pixels_allumes() {
-        return static_cast<int>(std::count_if(virtuel, virtuel + TAILLE_TAMPON, [](char c) { return c != 0; }));
+        return static_cast<int>(
+            std::count_if(virtuel, virtuel + TAILLE_TAMPON, [](char c) { return c != 0; }));
     }
 };
 
 TEST_F(Dessin, SeulesLesFacesDansLeSensDesAiguillesDUneMontreSontDessinees) {
     const auto o = sommet(0, 0), x = sommet(10, 0), y = sommet(0, 10);
-    face(o, y, x);                    // anticlockwise on the screen: +100
-    face(o, x, x);                    // collinear: 0
-    const auto vue = face(o, x, y);   // clockwise: -100
+    face(o, y, x);                  // anticlockwise on the screen: +100
+    face(o, x, x);                  // collinear: 0
+    const auto vue = face(o, x, y); // clockwise: -100
     dessine_objet();
     EXPECT_EQ(ordre[0], vue); // the only entry: neither of the others got one
     EXPECT_FLOAT_EQ(unObjet.poly[vue].z, -300);
@@ -98,12 +101,19 @@ TEST_F(Dessin, CouleurSelonLAngleAvecLaLumiere) {
         unsigned char col;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Cas table[] = {{-1, 20}, {-0.3F, 20}, {0, 20}, {0.1F, 41}, {0.25F, 73}, {0.5F, 127},
-                         {0.75F, 181}, {1, 235},
+    const Cas table[] = {{-1, 20},
+                         {-0.3F, 20},
+                         {0, 20},
+                         {0.1F, 41},
+                         {0.25F, 73},
+                         {0.5F, 127},
+                         {0.75F, 181},
+                         {1, 235},
                          // 215 x angle + 20 is 136.99999 in double; in float it rounds to 137
                          {0x1.169f8cp-1F, 136},
                          // not unit: no normal at all, or a longer one, stay in the ramp
-                         {nan, 20}, {1.5F, 235}};
+                         {nan, 20},
+                         {1.5F, 235}};
     const auto o = sommet(0, 0), x = sommet(10, 0), y = sommet(0, 10);
     for (const auto& c : table) {
         face(o, x, y, {0, 0, c.angle});
@@ -181,12 +191,14 @@ TEST_F(Dessin, TrierFacesEstUnTriStableParCleCroissante) {
         {4, 2, 4, 1, 2, 3, 1, 4, -7, 0, -0.0F, 2},
         [] { // the longest: 150 keys in reverse order
             std::vector<float> v(MAX_POLYGONES);
-            for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(v.size() - i);
+            for (std::size_t i = 0; i < v.size(); ++i)
+                v[i] = static_cast<float>(v.size() - i);
             return v;
         }(),
         [] { // 150 keys with many ties
             std::vector<float> v(MAX_POLYGONES);
-            for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>((i * 37) % 11);
+            for (std::size_t i = 0; i < v.size(); ++i)
+                v[i] = static_cast<float>((i * 37) % 11);
             return v;
         }(),
     };
@@ -200,7 +212,8 @@ TEST_F(Dessin, TrierFacesEstUnTriStableParCleCroissante) {
         }
         const bool reste = k.size() < MAX_POLYGONES;
         if (reste) ordre[k.size()] = 99;
-        std::stable_sort(attendu.begin(), attendu.end(), [&](auto p, auto q) { return k[p] < k[q]; });
+        std::stable_sort(attendu.begin(), attendu.end(),
+                         [&](auto p, auto q) { return k[p] < k[q]; });
         trier_faces(static_cast<std::int16_t>(k.size()));
         EXPECT_TRUE(std::equal(attendu.begin(), attendu.end(), ordre));
         if (reste) {
@@ -220,7 +233,7 @@ TEST_F(Dessin, DesIndicesHorsDeLObjetNeSontPasLus) {
     EXPECT_EQ(pixels_allumes(), 45);
 }
 
-// With the frame of the animation at angle 0: the face of the description,
+// With the frame of the animation at angle 0: one face facing the viewer,
 // from its model positions through transformation and normals to the picture.
 TEST_F(Dessin, UneFaceDeFaceALAngleZero) {
     precalc();

@@ -32,17 +32,26 @@ struct CasTriangle {
 };
 
 const CasTriangle cas_triangles[] = {
-    {"pointe en bas", {{{0, 0}, {10, 0}, {5, 10}}}, 0, 10,
+    {"pointe en bas",
+     {{{0, 0}, {10, 0}, {5, 10}}},
+     0,
+     10,
      {{0, 9}, {1, 9}, {1, 8}, {2, 8}, {2, 7}, {3, 7}, {3, 6}, {4, 6}, {4, 5}, {5, 5}}},
-    {"pointe en bas, autre ordre", {{{5, 10}, {0, 0}, {10, 0}}}, 0, 10,
+    {"pointe en bas, autre ordre",
+     {{{5, 10}, {0, 0}, {10, 0}}},
+     0,
+     10,
      {{0, 9}, {1, 9}, {1, 8}, {2, 8}, {2, 7}, {3, 7}, {3, 6}, {4, 6}, {4, 5}, {5, 5}}},
-    {"bord du bas horizontal", {{{0, 0}, {10, 10}, {0, 10}}}, 0, 10,
+    {"bord du bas horizontal",
+     {{{0, 0}, {10, 10}, {0, 10}}},
+     0,
+     10,
      {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}, {0, 10}}},
     {"plat et large", {{{0, 0}, {4, 2}, {8, 1}}}, 0, 2, {{2, 8}, {4, 4}}},
     {"une seule rangee", {{{0, 5}, {10, 5}, {20, 5}}}, 200, 0, {}},
 };
 
-TEST(Scan, TableDesCasDecrits) {
+TEST(Scan, TableDeTrianglesTypiquesEtLimites) {
     for (const auto& c : cas_triangles) {
         SCOPED_TRACE(c.nom);
         const Image image = dessine(c.points);
@@ -64,8 +73,10 @@ TEST(Scan, TableDesCasDecrits) {
 }
 
 TEST(Scan, LeBordCommenceUnPasPlusBas) {
-    for (const auto& bord : {std::array<float, 4>{0, 0, 10, 10}, std::array<float, 4>{10, 10, 0, 0}}) {
-        for (auto& s : scanline) s = {32000, -32000};
+    for (const auto& bord :
+         {std::array<float, 4>{0, 0, 10, 10}, std::array<float, 4>{10, 10, 0, 0}}) {
+        for (auto& s : scanline)
+            s = {32000, -32000};
         miny = 200;
         maxy = 0;
         scan(bord[0], bord[1], bord[2], bord[3]);
@@ -93,7 +104,8 @@ TEST(Scan, UnBordPresqueHorizontalNeDebordePasLesEntiers) {
     };
     for (const auto& c : table) {
         SCOPED_TRACE(testing::Message() << c.x1 << ", " << c.y1 << " -> " << c.x2 << ", " << c.y2);
-        for (auto& s : scanline) s = {32000, -32000};
+        for (auto& s : scanline)
+            s = {32000, -32000};
         miny = 200;
         maxy = 0;
         scan(c.x1, c.y1, c.x2, c.y2);
@@ -111,7 +123,8 @@ TEST(Scan, LOrdreEtLeSensDesPointsNeChangentRien) {
     };
     for (Triangle t : triangles) {
         const Image reference = dessine(t);
-        std::sort(t.begin(), t.end(), [](_2D a, _2D b) { return std::pair(a.x, a.y) < std::pair(b.x, b.y); });
+        std::sort(t.begin(), t.end(),
+                  [](_2D a, _2D b) { return std::pair(a.x, a.y) < std::pair(b.x, b.y); });
         do {
             EXPECT_EQ(dessine(t), reference);
         } while (std::next_permutation(t.begin(), t.end(), [](_2D a, _2D b) {
@@ -161,9 +174,11 @@ Image reference_sans_coupe(const Triangle& t, unsigned char coul) {
         bord(a.x, a.y, b.x, b.y);
     }
     Image image(TAILLE_TAMPON, 0);
-    for (std::int64_t y = std::max<std::int64_t>(haut, 0); y < std::min<std::int64_t>(bas, 200); ++y) {
+    for (std::int64_t y = std::max<std::int64_t>(haut, 0); y < std::min<std::int64_t>(bas, 200);
+         ++y) {
         const auto& r = rangees[static_cast<std::size_t>(y + 32768)];
-        for (std::int64_t x = std::max<std::int64_t>(r.first, 0); x < std::min<std::int64_t>(r.second, 320); ++x)
+        for (std::int64_t x = std::max<std::int64_t>(r.first, 0);
+             x < std::min<std::int64_t>(r.second, 320); ++x)
             image[static_cast<std::size_t>(y * 320 + x)] = coul;
     }
     return image;
@@ -182,29 +197,30 @@ const Triangle cas_coupes[] = {
     {{{300, 170}, {350, 250}, {280, 199}}},   // bottom right corner
     {{{-100, -100}, {420, 100}, {160, 300}}}, // all four edges
     {{{MIN, MIN}, {MAX, MIN}, {0, MAX}}},     // the whole 16-bit plane
-    {{{MIN, MIN}, {MAX, MAX}, {MIN, MAX}}},
-    {{{MAX, MAX}, {MIN, MIN}, {MAX, MIN}}},
-    {{{MIN, 100}, {MAX, 50}, {MAX, 150}}},    // saturated columns on screen rows
-    {{{160, MIN}, {170, MAX}, {150, 100}}},   // saturated rows, one vertex on screen
-    {{{0, MIN}, {1, MAX}, {2, MIN}}},         // a sliver 65535 rows long
-    {{{100, 50}, {MAX, MAX}, {MIN, MAX}}},    // one vertex near the viewer
-    {{{MIN, MIN}, {MIN, MAX}, {-1, 0}}},      // wholly left
-    {{{320, MIN}, {MAX, MAX}, {MAX, 0}}},     // wholly right
-    {{{MIN, -1}, {MAX, MIN}, {0, -5}}},       // wholly above
-    {{{MIN, 200}, {MAX, MAX}, {0, 300}}},     // wholly below
-    {{{MIN, MAX}, {MAX, MAX}, {0, MAX}}},     // flat, far below
+    {{{MIN, MIN}, {MAX, MAX}, {MIN, MAX}}},   {{{MAX, MAX}, {MIN, MIN}, {MAX, MIN}}},
+    {{{MIN, 100}, {MAX, 50}, {MAX, 150}}},  // saturated columns on screen rows
+    {{{160, MIN}, {170, MAX}, {150, 100}}}, // saturated rows, one vertex on screen
+    {{{0, MIN}, {1, MAX}, {2, MIN}}},       // a sliver 65535 rows long
+    {{{100, 50}, {MAX, MAX}, {MIN, MAX}}},  // one vertex near the viewer
+    {{{MIN, MIN}, {MIN, MAX}, {-1, 0}}},    // wholly left
+    {{{320, MIN}, {MAX, MAX}, {MAX, 0}}},   // wholly right
+    {{{MIN, -1}, {MAX, MIN}, {0, -5}}},     // wholly above
+    {{{MIN, 200}, {MAX, MAX}, {0, 300}}},   // wholly below
+    {{{MIN, MAX}, {MAX, MAX}, {0, MAX}}},   // flat, far below
 };
 
 TEST(Scan, LesTrianglesQuiDebordentSontCoupesAuCadre) {
     for (const auto& t : cas_coupes) {
-        SCOPED_TRACE(testing::Message() << "(" << t[0].x << ", " << t[0].y << ") (" << t[1].x << ", "
-                                        << t[1].y << ") (" << t[2].x << ", " << t[2].y << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "(" << t[0].x << ", " << t[0].y << ") (" << t[1].x << ", " << t[1].y
+                     << ") (" << t[2].x << ", " << t[2].y << ")");
         const Image image = dessine(t, 200);
         EXPECT_GE(miny, 0);
         EXPECT_LE(maxy, 200);
         const Image attendue = reference_sans_coupe(t, 200);
         int differences = 0;
-        for (std::size_t i = 0; i < image.size(); ++i) differences += image[i] != attendue[i];
+        for (std::size_t i = 0; i < image.size(); ++i)
+            differences += image[i] != attendue[i];
         EXPECT_EQ(differences, 0);
     }
 }

@@ -11,11 +11,17 @@
 namespace toupie {
 namespace {
 
-unsigned char cellule(int x, int y) { return static_cast<unsigned char>(virtuel[y * 320 + x]); }
+unsigned char cellule(int x, int y) {
+    return static_cast<unsigned char>(virtuel[y * 320 + x]);
+}
 
-TEST(Tampon, ObtenuAvantMainEtEcranSurLaMemoireVideo) {
+TEST(Tampon, ObtenuAvantMainUnBlocAPartDeLaMemoireVideo) {
     ASSERT_NE(virtuel, nullptr);
-    EXPECT_EQ(ecran, memoire_video);
+    std::memset(memoire_video, 0x11, TAILLE_VGA);
+    std::memset(virtuel, 0x22, TAILLE_TAMPON); // the sanitizer sees a block too small
+    EXPECT_EQ(static_cast<unsigned char>(memoire_video[0]), 0x11);
+    EXPECT_EQ(static_cast<unsigned char>(memoire_video[TAILLE_VGA - 1]), 0x11);
+    EXPECT_EQ(static_cast<unsigned char>(virtuel[TAILLE_TAMPON - 1]), 0x22);
 }
 
 TEST(Tampon, SansMemoireLeProgrammeLeDitEtSArrete) {
@@ -32,18 +38,18 @@ struct CasHline {
 
 // rangee -1: nothing at all is written.
 const CasHline cas_hline[] = {
-    {10, 10, 3, -1, 0, 0},        // empty span
-    {10, 11, 3, 3, 10, 11},       // one pixel, column x2 left alone
-    {0, 320, 5, 5, 0, 320},       // a whole row, nothing of rows 4 and 6
-    {0, 320, 199, 199, 0, 320},   // ends on the last cell of the buffer
-    {0, 320, 0, 0, 0, 320},       // starts on the first
-    {-5, 3, 0, 0, 0, 3},          // cut at the left
+    {10, 10, 3, -1, 0, 0},          // empty span
+    {10, 11, 3, 3, 10, 11},         // one pixel, column x2 left alone
+    {0, 320, 5, 5, 0, 320},         // a whole row, nothing of rows 4 and 6
+    {0, 320, 199, 199, 0, 320},     // ends on the last cell of the buffer
+    {0, 320, 0, 0, 0, 320},         // starts on the first
+    {-5, 3, 0, 0, 0, 3},            // cut at the left
     {315, 400, 199, 199, 315, 320}, // cut at the right
     {-32768, 32767, 100, 100, 0, 320},
-    {12, 4, 50, -1, 0, 0},        // reversed ends: nothing
-    {-10, 0, 10, -1, 0, 0},       // wholly left of the picture
-    {320, 330, 10, -1, 0, 0},     // wholly right of it
-    {0, 320, -1, -1, 0, 0},       // rows above and below
+    {12, 4, 50, -1, 0, 0},    // reversed ends: nothing
+    {-10, 0, 10, -1, 0, 0},   // wholly left of the picture
+    {320, 330, 10, -1, 0, 0}, // wholly right of it
+    {0, 320, -1, -1, 0, 0},   // rows above and below
     {0, 320, 200, -1, 0, 0},
     {0, 320, -32768, -1, 0, 0},
     {0, 320, 32767, -1, 0, 0},
@@ -68,11 +74,13 @@ TEST(Tampon, HlineRemplitLaPartieVisibleDeLaPlage) {
 TEST(Tampon, EffaceMetToutAZero) {
     std::memset(virtuel, 0xAB, TAILLE_TAMPON);
     efface_virtuel();
-    for (int i = 0; i < TAILLE_TAMPON; ++i) ASSERT_EQ(virtuel[i], 0) << "cell " << i;
+    for (int i = 0; i < TAILLE_TAMPON; ++i)
+        ASSERT_EQ(virtuel[i], 0) << "cell " << i;
 }
 
 TEST(Tampon, AfficheCopieToutLeTamponALEcran) {
-    for (int i = 0; i < TAILLE_TAMPON; ++i) virtuel[i] = static_cast<char>(i * 7 + i / 320);
+    for (int i = 0; i < TAILLE_TAMPON; ++i)
+        virtuel[i] = static_cast<char>(i * 7 + i / 320);
     std::memset(memoire_video, 0, TAILLE_VGA);
     affiche_virtuel();
     EXPECT_EQ(std::memcmp(memoire_video, virtuel, TAILLE_TAMPON), 0);
@@ -96,11 +104,12 @@ TEST(Tampon, PreparepalChargeLesDeuxRampes) {
     struct Entree {
         int i, r, g, b;
     };
-    const Entree table[] = {{0, 0, 0, 0},    {3, 0, 0, 0},     {4, 0, 0, 1},     {20, 0, 0, 6},
-                            {100, 0, 0, 32}, {189, 0, 0, 62},  {191, 0, 0, 62},  {192, 0, 0, 63},
+    const Entree table[] = {{0, 0, 0, 0},    {3, 0, 0, 0},      {4, 0, 0, 1},     {20, 0, 0, 6},
+                            {100, 0, 0, 32}, {189, 0, 0, 62},   {191, 0, 0, 62},  {192, 0, 0, 63},
                             {200, 8, 8, 63}, {235, 43, 43, 63}, {255, 63, 63, 63}};
     outp(PORT_DAC_INDEX, 0); // junk in every entry first
-    for (int i = 0; i < 256 * 3; ++i) outp(PORT_DAC_DONNEES, 33);
+    for (int i = 0; i < 256 * 3; ++i)
+        outp(PORT_DAC_DONNEES, 33);
     preparepal();
     const auto& dac = palette_dac();
     for (const auto& e : table) {

@@ -21,7 +21,9 @@ constexpr const char* VARIABLE = "TOUPIE_TEST_COQUILLE";
 
 volatile std::sig_atomic_t fg_demande = 0;
 
-void sur_fg(int) { fg_demande = 1; }
+void sur_fg(int) {
+    fg_demande = 1;
+}
 
 std::vector<std::string> arguments() {
     std::ifstream f("/proc/self/cmdline", std::ios::binary);
@@ -44,13 +46,14 @@ std::vector<std::string> arguments() {
     std::vector<std::string> args = arguments();
     args.erase(args.begin()); // this program
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     const rlimit zero{0, 0};
     setrlimit(RLIMIT_CORE, &zero);
     std::signal(SIGTTOU, SIG_IGN); // taking the terminal back from the background
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = sur_fg;
     sigaction(SIGNAL_FG, &sa, nullptr);
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/menu.h"
+#include "app/saisie.h"
 
 using namespace toupie;
 
@@ -20,11 +20,11 @@ TEST(LectureEntier, ValeurEtReste) {
     };
     const Cas cas[] = {
         {" \t\n\v\f\r 12 ", Saisie::nombre, 12, " "},
-        {"010", Saisie::nombre, 8, ""},      // octal
-        {"08", Saisie::nombre, 0, "8"},      // octal, stops before the 8
-        {"0x1F;", Saisie::nombre, 31, ";"},  // hexadecimal, either case
+        {"010", Saisie::nombre, 8, ""},     // octal
+        {"08", Saisie::nombre, 0, "8"},     // octal, stops before the 8
+        {"0x1F;", Saisie::nombre, 31, ";"}, // hexadecimal, either case
         {"0Xab", Saisie::nombre, 171, ""},
-        {"0xg", Saisie::nombre, 0, "g"},     // the 0 is the number
+        {"0xg", Saisie::nombre, 0, "g"}, // the 0 is the number
         {"-0x10", Saisie::nombre, -16, ""},
         {"+017", Saisie::nombre, 15, ""},
         {"3.9\n", Saisie::nombre, 3, ".9\n"},
@@ -39,7 +39,13 @@ TEST(LectureEntier, ValeurEtReste) {
         {"abc", Saisie::rien, 99, "abc"},
         {"+-1", Saisie::rien, 99, "-1"},
         {"- 1", Saisie::rien, 99, " 1"},
-        {std::string("\0" "5", 2), Saisie::rien, 99, std::string("\0" "5", 2)},
+        {std::string("\0"
+                     "5",
+                     2),
+         Saisie::rien, 99,
+         std::string("\0"
+                     "5",
+                     2)},
         {"\xff", Saisie::rien, 99, "\xff"},
         {"", Saisie::fin, 99, ""},
         {" \n\n ", Saisie::fin, 99, ""},
@@ -55,7 +61,8 @@ TEST(LectureEntier, ValeurEtReste) {
         EXPECT_EQ(lit_entier(f, &v), c.saisie);
         EXPECT_EQ(v, c.valeur);
         std::string reste;
-        for (int ch; (ch = std::getc(f)) != EOF;) reste += static_cast<char>(ch);
+        for (int ch; (ch = std::getc(f)) != EOF;)
+            reste += static_cast<char>(ch);
         EXPECT_EQ(reste, c.reste);
         std::fclose(f);
     }

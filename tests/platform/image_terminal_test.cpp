@@ -19,9 +19,13 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include "platform/image_terminal.h"
+
 #include "platform/affichage.h"
-#include "platform/interne.h"
+#include "platform/coeur.h"
+#include "platform/sorties.h"
 #include "platform/vga.h"
+#include "tests/support/niveaux.h"
 
 namespace toupie::plateforme {
 namespace {
@@ -102,6 +106,7 @@ class ImageTerminal : public testing::Test {
         vs = vterm_obtain_screen(vt);
         vterm_screen_reset(vs, 1);
 
+        setenv("TERM", "xterm-256color", 1); // what the emulator below understands
         if (const char* c = std::getenv("COLORTERM")) colorterm = c;
         if (vraies)
             setenv("COLORTERM", "truecolor", 1);
@@ -174,7 +179,7 @@ class ImageTerminal : public testing::Test {
 
     int couleur(unsigned char index) const {
         const auto& p = palette_dac()[index];
-        const Rgb c{composante_8(p[0]), composante_8(p[1]), composante_8(p[2])};
+        const Rgb c{test::NIVEAU_8[p[0]], test::NIVEAU_8[p[1]], test::NIVEAU_8[p[2]]};
         return vraies_couleurs ? c.r << 16 | c.g << 8 | c.b : INDEXEE | proche_xterm(c);
     }
 
@@ -375,7 +380,8 @@ TEST_F(ImageTerminal, UneImageQueLeTerminalNePeutPrendreEstSauteeEtLaSuivanteArr
     const std::string nuls(4096, '\0');
     for (int essai = 0; essai < 200; ++essai) {
         bool place = false;
-        while (write(autre, nuls.data(), nuls.size()) > 0) place = true;
+        while (write(autre, nuls.data(), nuls.size()) > 0)
+            place = true;
         if (!place && essai > 0) break;
         usleep(10'000);
     }
@@ -413,6 +419,8 @@ TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
     ASSERT_EQ(pipe(tube), 0);
     const int avant = terminal_descripteur;
     terminal_descripteur = tube[1];
+    const Sortie* const* ordre = ordre_sorties;
+    ordre_sorties = sorties_du_programme;
     affichage_ouvre();
     EXPECT_EQ(sortie_active(), &sortie_aucune);
     affichage_ferme();
@@ -421,10 +429,46 @@ TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
     int maitre = -1, esclave = -1;
     ASSERT_EQ(openpty(&maitre, &esclave, nullptr, nullptr, nullptr), 0);
     terminal_descripteur = esclave;
+    setenv("TERM", "xterm-256color", 1);
     affichage_ouvre();
     EXPECT_EQ(sortie_active(), &sortie_terminal);
     affichage_ferme();
 
+    // A terminal that says it is dumb, or whose terminfo cannot move the
+    // cursor, gets no picture: not a single escape sequence.
+    char dossier[] = "/tmp/toupie-terminfo-XXXXXX";
+    ASSERT_NE(mkdtemp(dossier), nullptr);
+    const std::string source = std::string(dossier) + "/sans-curseur.ti";
+    {
+        std::FILE* f = std::fopen(source.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("sanscurseur|a terminal that cannot move its cursor,\n"
+                   "\tam, cols#80, bel=^G, cr=\\r, cud1=\\n, ind=\\n,\n",
+                   f);
+        std::fclose(f);
+    }
+    const std::string tic = "tic -x -o " + std::string(dossier) + " " + source + " 2>/dev/null";
+    const bool compile = std::system(tic.c_str()) == 0;
+    setenv("TERMINFO", dossier, 1);
+    fcntl(maitre, F_SETFL, fcntl(maitre, F_GETFL) | O_NONBLOCK);
+    const char* const termes[] = {"dumb", "", "sanscurseur", nullptr};
+    for (const char* terme : termes) {
+        SCOPED_TRACE(terme ? terme : "unset");
+        if (terme == nullptr)
+            unsetenv("TERM");
+        else
+            setenv("TERM", terme, 1);
+        affichage_ouvre();
+        EXPECT_EQ(sortie_active(), &sortie_aucune);
+        affichage_ferme();
+    }
+    EXPECT_TRUE(compile) << tic;
+    unsetenv("TERMINFO");
+    EXPECT_EQ(std::system(("rm -rf " + std::string(dossier)).c_str()), 0);
+    char octet;
+    EXPECT_EQ(read(maitre, &octet, 1), -1); // not a byte was written
+
+    ordre_sorties = ordre;
     terminal_descripteur = avant;
     for (const int fd : {tube[0], tube[1], maitre, esclave})
         close(fd);

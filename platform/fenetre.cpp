@@ -8,8 +8,11 @@
 // vsync): the retrace is the only pacing. A key pressed in the window, or its
 // closing, is a waiting key.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <setjmp.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,7 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/affichage.h"
+#include "platform/fenetre.h"
+
 #include "platform/vga.h"
 
 namespace toupie::plateforme {
@@ -35,6 +39,30 @@ constexpr int ATTENTE_X_MS = 2000; // for the X server's first answer, even over
 
 SDL_Window* fenetre = nullptr;
 bool touche = false;
+
+// The window destroyed from outside (a tool, the window manager): the X
+// server's errors about it, or the connection it closed, are the window
+// closing, not the program's end.
+bool perdue = false;      // the window is gone: nothing more is asked of the display
+bool connexion_x = false; // the X connection is gone too: not even SDL_Quit may touch it
+XErrorHandler erreur_avant = nullptr;
+XIOErrorHandler erreur_es_avant = nullptr;
+bool sous_x = false;
+Display* affichage_x = nullptr;
+sigjmp_buf retour_x;
+bool retour_pret = false;
+
+int erreur_x(Display*, XErrorEvent* e) {
+    // Any other error is passed over rather than allowed to end the program.
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) perdue = true;
+    return 0;
+}
+
+int erreur_es_x(Display*) {
+    perdue = connexion_x = true;
+    if (retour_pret) siglongjmp(retour_x, 1); // back out of the X library, never to return
+    return 0;                                 // (the library ends the program then)
+}
 
 // One output column (or row): the two picture pixels it blends, and the
 // second one's weight out of 256.
@@ -239,11 +267,25 @@ void pompe() {
 void libere() {
     if (intermediaire != nullptr) SDL_FreeSurface(intermediaire);
     intermediaire = nullptr;
-    if (fenetre != nullptr) SDL_DestroyWindow(fenetre);
-    fenetre = nullptr;
     cadre.largeur = cadre.hauteur = 0;
     pixels_vus = nullptr;
+    if (connexion_x) {
+        // The X library cannot be called on a closed connection: what SDL
+        // holds stays as it is, until the end of the program.
+        fenetre = nullptr;
+        return;
+    }
+    if (fenetre != nullptr) SDL_DestroyWindow(fenetre);
+    fenetre = nullptr;
+    // The server's last answers read while they are still ours to judge:
+    // SDL gives the X library its first error handler back before it leaves.
+    if (sous_x) XSync(affichage_x, False);
     SDL_Quit();
+    if (sous_x) {
+        XSetErrorHandler(erreur_avant);
+        XSetIOErrorHandler(erreur_es_avant);
+        sous_x = false;
+    }
 }
 
 // Whether the X server of DISPLAY answers a connection in time. Asked by a
@@ -334,13 +376,43 @@ bool fenetre_ouvre() {
         return false;
     }
     SDL_StopTextInput(); // key presses are all we want
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sous_x && SDL_GetWindowWMInfo(fenetre, &info) && info.subsystem == SDL_SYSWM_X11) {
+        affichage_x = info.info.x11.display;
+        erreur_avant = XSetErrorHandler(erreur_x);
+        erreur_es_avant = XSetIOErrorHandler(erreur_es_x);
+        sous_x = true;
+    }
+    perdue = connexion_x = false;
     touche = false;
     expose = true;
     cadre.entier = true;
     return true;
 }
 
+bool fenetre_montre_x(const char* memoire, const Palette& palette);
+
+// Every call into SDL during the animation comes back here if the X
+// connection goes away under it.
+template <typename F> bool garde_x(F f) {
+    if (connexion_x) return false;
+    if (sigsetjmp(retour_x, 1) != 0) {
+        retour_pret = false;
+        return false;
+    }
+    retour_pret = true;
+    const bool r = f();
+    retour_pret = false;
+    return r;
+}
+
 bool fenetre_montre(const char* memoire, const Palette& palette) {
+    if (perdue) return false;
+    return garde_x([&] { return fenetre_montre_x(memoire, palette); });
+}
+
+bool fenetre_montre_x(const char* memoire, const Palette& palette) {
     pompe();
     SDL_Surface* s = SDL_GetWindowSurface(fenetre); // a new one after a resize
     if (s == nullptr) return false;
@@ -376,8 +448,12 @@ bool fenetre_montre(const char* memoire, const Palette& palette) {
 }
 
 bool fenetre_touche() {
-    pompe();
-    return touche;
+    if (!perdue)
+        garde_x([] {
+            pompe();
+            return true;
+        });
+    return touche || perdue;
 }
 
 void fenetre_ferme() {

@@ -20,9 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/fenetre.h"
+
 #include "platform/affichage.h"
-#include "platform/interne.h"
+#include "platform/coeur.h"
+#include "platform/sorties.h"
 #include "platform/vga.h"
+#include "tests/support/niveaux.h"
 #include "tests/support/xvfb.h"
 
 // Under the leak checker: libdbus, which SDL's video opens, keeps global state
@@ -63,8 +67,8 @@ void palette_au_hasard() {
 
 std::uint32_t argb(int index) {
     const auto& p = palette_dac()[index];
-    return 0xFF000000u | static_cast<std::uint32_t>(composante_8(p[0])) << 16 |
-           static_cast<std::uint32_t>(composante_8(p[1])) << 8 | composante_8(p[2]);
+    return 0xFF000000u | static_cast<std::uint32_t>(test::NIVEAU_8[p[0]]) << 16 |
+           static_cast<std::uint32_t>(test::NIVEAU_8[p[1]]) << 8 | test::NIVEAU_8[p[2]];
 }
 
 struct Capture {
@@ -176,7 +180,7 @@ class Fenetre : public testing::Test {
 
 TEST_F(Fenetre, ChoisieDAbordQuandUnAffichageSOuvre) {
     affichage_ferme();
-    ordre_sorties = ordre;
+    ordre_sorties = sorties_du_programme;
     affichage_ouvre();
     EXPECT_EQ(sortie_active(), &sortie_fenetre);
 }

@@ -1,4 +1,4 @@
-#include "app/menu.h"
+#include "app/saisie.h"
 
 #include <stdio_ext.h>
 #include <unistd.h>

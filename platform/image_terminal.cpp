@@ -23,8 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/affichage.h"
-#include "platform/interne.h"
+#include "platform/image_terminal.h"
+
+#include "platform/console.h"
 #include "platform/vga.h"
 
 namespace toupie::plateforme {
@@ -117,7 +118,7 @@ struct Etat {
     std::uint32_t code[256]{};            // 0xRRGGBB, or the 256-colour index
     std::uint8_t longueur_couleur[256]{}; // its parameters' length, for the naive count
 
-    Compteurs comptes{};
+    CompteursTerminal comptes{};
 };
 
 Etat e;
@@ -302,7 +303,9 @@ bool peut_ecrire(int attente_ms) {
 }
 
 bool terminal_ouvre() {
-    if (isatty(terminal_descripteur) != 1) return false;
+    // No picture at all for a terminal that takes no escape sequence.
+    if (isatty(terminal_descripteur) != 1 || !terminal_a_sequences(terminal_descripteur))
+        return false;
     e.fd = -1;
     e.a_nous = false;
     char nom[256];
@@ -391,7 +394,7 @@ void terminal_ferme() {
 
 const Sortie sortie_terminal{"terminal", terminal_ouvre, terminal_montre, nullptr, terminal_ferme};
 
-Compteurs compteurs_terminal() {
+CompteursTerminal compteurs_terminal() {
     return e.comptes;
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -186,6 +187,48 @@ TEST(ProgrammeAffichage, SortieVersUnTubeClavierAuTerminal) {
     EXPECT_EQ(t.sortie().find('\x1b'), std::string::npos);
     EXPECT_EQ(t.en_attente(), 1); // the key that ended the loop, for the shell
     EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), avant));
+}
+
+// The windows at the top of the X server's tree (no window manager: ours).
+std::vector<xcb_window_t> fenetres(xcb_connection_t* x) {
+    std::vector<xcb_window_t> v;
+    const xcb_screen_t* ecran = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    xcb_query_tree_reply_t* r = xcb_query_tree_reply(x, xcb_query_tree(x, ecran->root), nullptr);
+    if (r == nullptr) return v;
+    const xcb_window_t* f = xcb_query_tree_children(r);
+    v.assign(f, f + xcb_query_tree_children_length(r));
+    std::free(r);
+    return v;
+}
+
+// The window destroyed by another program, or its client killed as a window
+// manager does: it is the window closing, the animation ends as on a key.
+TEST(ProgrammeAffichage, UneFenetreDetruiteDuDehorsFinitLAnimationCommeUneTouche) {
+    Xvfb serveur = lance_xvfb({"-screen", "0", "1024x768x24", "-noreset"});
+    if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
+    for (const bool tue : {false, true}) {
+        SCOPED_TRACE(tue ? "its client killed" : "the window destroyed");
+        xcb_connection_t* x = xcb_connect(serveur.display.c_str(), nullptr);
+        ASSERT_EQ(xcb_connection_has_error(x), 0);
+        const std::size_t avant = fenetres(x).size();
+        Terminal t(toupie({{"DISPLAY", serveur.display}}));
+        jusqu_a_la_touche(t);
+        ASSERT_TRUE(t.attend([&] { return fenetres(x).size() > avant; }));
+        t.lit_pendant(300ms); // a few pictures
+        for (const xcb_window_t f : fenetres(x)) {
+            if (tue)
+                xcb_kill_client(x, f);
+            else
+                xcb_destroy_window(x, f);
+        }
+        xcb_flush(x);
+        const auto st = t.fin();
+        ASSERT_TRUE(st) << "still running";
+        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+        EXPECT_EQ(t.ecran(), SIGNATURE);
+        xcb_disconnect(x);
+    }
+    arrete_xvfb(serveur);
 }
 
 } // namespace

@@ -1,42 +1,75 @@
 // The console: the terminal's settings and screens, the keyboard read on
 // descriptor 0 past stdin's buffer, and the terminal given back on every way
 // out of the program (normal end, error exit, signals, Ctrl-Z).
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <term.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 
-#include "platform/interne.h"
-#include "platform/vga.h"
+#include "platform/console.h"
 
 namespace toupie {
 
 namespace {
 
-constexpr char SEQ_TEXTE[] = "\x1b[0m\x1b[H\x1b[2J";        // own colours, home, clear
-constexpr char SEQ_GRAPHIQUE[] = "\x1b[?1049h\x1b[?25l";    // alternate screen, no cursor
+constexpr char SEQ_TEXTE[] = "\x1b[0m\x1b[H\x1b[2J";            // own colours, home, clear
+constexpr char SEQ_GRAPHIQUE[] = "\x1b[?1049h\x1b[?25l";        // alternate screen, no cursor
 constexpr char SEQ_PRINCIPAL[] = "\x1b[0m\x1b[?25h\x1b[?1049l"; // colours, cursor, main screen
 
-// The signals after which the program ends: the terminal is given back first.
-constexpr int SIGNAUX_FIN[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                               SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-// Those that may arrive at any moment (the others come from a fault of our own).
-constexpr int SIGNAUX_ASYNC[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+// The signals whose default action ends the program, besides the real-time
+// ones: the terminal is given back first, then the same signal ends it.
+constexpr int SIGNAUX_FIN[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                               SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                               SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                               SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+// Those that come from a fault of the program itself rather than from outside.
+bool synchrone(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
+           sig == SIGSYS || sig == SIGABRT;
+}
+
+// Giving the terminal back waits this long at most for a terminal that takes
+// no output (Ctrl-S, a stalled link): the program must still end.
+constexpr int DELAI_RENDU_MS = 200;
+
+} // namespace
+
+// A terminal that says it is dumb (TERM unset or "dumb", or one that terminfo
+// knows cannot move its cursor) gets plain lines, no escape sequence.
+bool plateforme::terminal_a_sequences(int fd) {
+    const char* t = std::getenv("TERM");
+    if (t == nullptr || *t == '\0' || std::strcmp(t, "dumb") == 0) return false;
+    int erreur = 0;
+    if (setupterm(t, fd, &erreur) != 0) return true; // not known here: as ever
+    const char* cup = tigetstr("cup"); // nullptr when absent; -1 for a name not a string's
+    const bool oui = cup != nullptr && reinterpret_cast<std::intptr_t>(cup) != -1;
+    del_curterm(cur_term);
+    return oui;
+}
+
+namespace {
 
 bool pret = false;       // the state below is set up
 bool entree_tty = false; // descriptor 0 is a terminal; `origine` holds its settings
-bool sortie_tty = false; // descriptor 1 is a terminal: escape sequences go there
+bool sortie_tty = false; // descriptor 1 is a terminal
+bool sequences = false;  // and one that takes escape sequences
 termios origine{};       // the settings found at start, given back on every way out
 termios brut{};          // non-canonical, no echo, ISIG kept so Ctrl-C still works
+int sortie_propre = -1;  // the terminal on descriptor 1, opened again non-blocking
+sigset_t asynchrones;    // the signals that may come at any moment, and Ctrl-Z, fg
 
 // Read by the signal handlers.
 volatile std::sig_atomic_t mode_brut = 0;       // `brut` is in force
@@ -45,21 +78,50 @@ volatile std::sig_atomic_t suspendu = 0;        // stopped by Ctrl-Z, terminal g
 std::atomic<bool> reprise{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void ecrit_tout(const char* s, std::size_t n) { // async-signal-safe
-    while (n > 0) {
-        const ssize_t k = write(STDOUT_FILENO, s, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{STDOUT_FILENO, POLLOUT, 0}; // left non-blocking by someone: wait a little
-            if (poll(&p, 1, 200) > 0) continue;
-        }
-        if (k <= 0) return; // the terminal is gone: nothing more to do
-        s += k;
-        n -= static_cast<std::size_t>(k);
-    }
+long long millisecondes() { // async-signal-safe
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
-template <std::size_t N> void ecrit_sequence(const char (&seq)[N]) { ecrit_tout(seq, N - 1); }
+// Writes without ever blocking longer than DELAI_RENDU_MS: through a file
+// description of our own that does not block, or else descriptor 1 made
+// non-blocking for the time of the write. Async-signal-safe.
+void ecrit_tout(const char* s, std::size_t n) {
+    const int fd = sortie_propre >= 0 ? sortie_propre : STDOUT_FILENO;
+    int drapeaux = -1;
+    if (sortie_propre < 0) {
+        drapeaux = fcntl(STDOUT_FILENO, F_GETFL);
+        if (drapeaux >= 0 && (drapeaux & O_NONBLOCK) == 0) {
+            fcntl(STDOUT_FILENO, F_SETFL, drapeaux | O_NONBLOCK);
+        } else {
+            drapeaux = -1;
+        }
+    }
+    const long long fin = millisecondes() + DELAI_RENDU_MS;
+    while (n > 0) {
+        const ssize_t k = write(fd, s, n);
+        if (k > 0) {
+            s += k;
+            n -= static_cast<std::size_t>(k);
+            continue;
+        }
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const long long reste = fin - millisecondes();
+            if (reste <= 0) break; // the terminal takes nothing: given up
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, static_cast<int>(reste));
+            continue;
+        }
+        break; // the terminal is gone: nothing more to do
+    }
+    if (drapeaux >= 0) fcntl(STDOUT_FILENO, F_SETFL, drapeaux);
+}
+
+template <std::size_t N> void ecrit_sequence(const char (&seq)[N]) {
+    ecrit_tout(seq, N - 1);
+}
 
 void regle(const termios& t) {
     while (tcsetattr(STDIN_FILENO, TCSANOW, &t) < 0 && errno == EINTR) {
@@ -75,8 +137,8 @@ void rend_terminal() {
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     pthread_sigmask(SIG_BLOCK, &ttou, &avant);
-    if (ecran_graphique && sortie_tty) ecrit_sequence(SEQ_PRINCIPAL);
-    if (mode_brut && entree_tty) regle(origine);
+    if (ecran_graphique && sequences) ecrit_sequence(SEQ_PRINCIPAL);
+    if (mode_brut && entree_tty) regle(origine); // whatever became of the sequence
     pthread_sigmask(SIG_SETMASK, &avant, nullptr);
     errno = e;
 }
@@ -86,13 +148,13 @@ void rend_terminal() {
 // the foreground instead of taking the terminal from the shell.
 void reprend() {
     if (mode_brut && entree_tty) regle(brut);
-    if (suspendu && ecran_graphique && sortie_tty) ecrit_sequence(SEQ_GRAPHIQUE);
+    if (suspendu && ecran_graphique && sequences) ecrit_sequence(SEQ_GRAPHIQUE);
     suspendu = 0;
     reprise = true;
 }
 
 void defaut_et_releve(int sig) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
@@ -105,7 +167,7 @@ void defaut_et_releve(int sig) {
 
 // What each ending signal did before us: the default action, or a sanitizer's
 // report of a crash.
-struct sigaction avant_nous[std::size(SIGNAUX_FIN)]{};
+struct sigaction avant_nous[NSIG] {};
 
 void au_signal_fin(int sig, siginfo_t* info, void*) {
     rend_terminal();
@@ -113,15 +175,13 @@ void au_signal_fin(int sig, siginfo_t* info, void*) {
     if (faute && info && info->si_code > 0) {
         // A fault of the program itself: returning runs the faulting
         // instruction again, now under the former action, with its details.
-        for (std::size_t i = 0; i < std::size(SIGNAUX_FIN); ++i) {
-            if (SIGNAUX_FIN[i] == sig) sigaction(sig, &avant_nous[i], nullptr);
-        }
+        sigaction(sig, &avant_nous[sig], nullptr);
         return;
     }
     defaut_et_releve(sig); // the default action gives the conventional status
 }
 
-struct sigaction action_arret{};
+struct sigaction action_arret {};
 
 void a_l_arret(int) { // Ctrl-Z
     const int e = errno;
@@ -144,12 +204,7 @@ void a_la_reprise(int) { // SIGCONT, also after a stop that was not ours
 // Signals that would see the state half changed wait while it changes.
 struct Retenue {
     sigset_t avant;
-    Retenue() {
-        sigset_t s;
-        sigemptyset(&s);
-        for (const int sig : SIGNAUX_ASYNC) sigaddset(&s, sig);
-        pthread_sigmask(SIG_BLOCK, &s, &avant);
-    }
+    Retenue() { pthread_sigmask(SIG_BLOCK, &asynchrones, &avant); }
     ~Retenue() { pthread_sigmask(SIG_SETMASK, &avant, nullptr); }
     Retenue(const Retenue&) = delete;
     Retenue& operator=(const Retenue&) = delete;
@@ -166,11 +221,10 @@ void a_la_sortie() {
 // Installs `sa` for `sig` unless whoever started us ignores it (nohup, a
 // shell without job control); `avant` gets the former action.
 void installe(int sig, struct sigaction sa, struct sigaction* avant) {
-    struct sigaction ancienne{};
+    struct sigaction ancienne {};
     if (sigaction(sig, nullptr, &ancienne) != 0 || ancienne.sa_handler == SIG_IGN) return;
     if (avant) *avant = ancienne;
-    sigemptyset(&sa.sa_mask);
-    for (const int s : SIGNAUX_ASYNC) sigaddset(&sa.sa_mask, s);
+    sa.sa_mask = asynchrones;
     sigaction(sig, &sa, nullptr);
 }
 
@@ -180,6 +234,11 @@ void prepare() {
     if (pret) return;
     pret = true;
     sortie_tty = isatty(STDOUT_FILENO) == 1;
+    sequences = sortie_tty && plateforme::terminal_a_sequences(STDOUT_FILENO);
+    char nom[256];
+    if (sequences && ttyname_r(STDOUT_FILENO, nom, sizeof nom) == 0) {
+        sortie_propre = open(nom, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
     if (tcgetattr(STDIN_FILENO, &origine) == 0) {
         entree_tty = true;
         brut = origine;
@@ -188,12 +247,20 @@ void prepare() {
         brut.c_cc[VTIME] = 0;
     }
     std::atexit(a_la_sortie);
-    struct sigaction sa{};
+    sigemptyset(&asynchrones);
+    for (const int sig : SIGNAUX_FIN)
+        if (!synchrone(sig)) sigaddset(&asynchrones, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        sigaddset(&asynchrones, sig);
+    sigaddset(&asynchrones, SIGTSTP);
+    sigaddset(&asynchrones, SIGCONT);
+    struct sigaction sa {};
     sa.sa_sigaction = au_signal_fin;
     sa.sa_flags = SA_SIGINFO;
-    for (std::size_t i = 0; i < std::size(SIGNAUX_FIN); ++i) {
-        installe(SIGNAUX_FIN[i], sa, &avant_nous[i]);
-    }
+    for (const int sig : SIGNAUX_FIN)
+        installe(sig, sa, &avant_nous[sig]);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        installe(sig, sa, &avant_nous[sig]);
     sa = {};
     sa.sa_handler = a_l_arret;
     sa.sa_flags = SA_RESTART;
@@ -218,7 +285,7 @@ void console_mode_texte() {
     prepare();
     std::fflush(stdout);
     Retenue r;
-    if (sortie_tty) {
+    if (sequences) {
         if (ecran_graphique) ecrit_sequence(SEQ_PRINCIPAL);
         ecrit_sequence(SEQ_TEXTE);
     }
@@ -232,9 +299,11 @@ void console_ecran_graphique(bool oui) {
     std::fflush(stdout);
     Retenue r;
     if (oui == (ecran_graphique != 0)) return;
-    if (sortie_tty) {
-        if (oui) ecrit_sequence(SEQ_GRAPHIQUE);
-        else ecrit_sequence(SEQ_PRINCIPAL);
+    if (sequences) {
+        if (oui)
+            ecrit_sequence(SEQ_GRAPHIQUE);
+        else
+            ecrit_sequence(SEQ_PRINCIPAL);
     }
     ecran_graphique = oui ? 1 : 0;
 }
@@ -251,15 +320,16 @@ bool console_touche_en_attente() {
     return n != 0;
 }
 
-bool console_reprise() { return reprise.exchange(false); }
-
-} // namespace plateforme
-
-std::int16_t kbhit() {
-    return (plateforme::affichage_touche() || plateforme::console_touche_en_attente()) ? 1 : 0;
+bool console_reprise() {
+    return reprise.exchange(false);
 }
 
-std::int16_t getch() {
+bool console_sequences() {
+    prepare();
+    return sequences;
+}
+
+std::int16_t console_getch() {
     prepare();
     if (entree_tty) {
         Retenue r;
@@ -285,5 +355,27 @@ std::int16_t getch() {
     }
     return static_cast<std::int16_t>(n == 1 ? c : 0); // at the end of the input, at once
 }
+
+namespace {
+
+Nanosecondes monotone() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<Nanosecondes>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void dort_monotone(Nanosecondes echeance) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(echeance / 1'000'000'000);
+    ts.tv_nsec = static_cast<long>(echeance % 1'000'000'000);
+    // Interrupted by a signal, the read simply finds no retrace yet.
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+} // namespace
+
+const Horloge horloge_systeme{monotone, dort_monotone};
+
+} // namespace plateforme
 
 } // namespace toupie

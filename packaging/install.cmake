@@ -1,0 +1,46 @@
+# Installed like any Linux program: the two programs, the six models, the
+# manual pages, a desktop entry and its icon, and the documents; and a Debian
+# package of the same files (cpack -G DEB).
+include(GNUInstallDirs)
+
+install(TARGETS toupie toupie-snap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES models/cube.asc models/torus.asc models/cylindre.asc models/teapot.asc
+              models/sphere.asc models/spindle.asc
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/toupie/models)
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/toupie.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The pages and the desktop entry name installed paths, so they are made at
+# install time, for the prefix actually installed to (--prefix, or the package's /usr).
+install(CODE "
+  set(TOUPIE_SOURCES [[${PROJECT_SOURCE_DIR}/packaging]])
+  set(TOUPIE_SORTIE [[${PROJECT_BINARY_DIR}/packaging]])
+  set(TOUPIE_VERSION [[${PROJECT_VERSION}]])
+  set(TOUPIE_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
+  set(TOUPIE_DATADIR [[${CMAKE_INSTALL_DATADIR}]])
+  set(TOUPIE_MANDIR [[${CMAKE_INSTALL_MANDIR}]])
+  set(TOUPIE_DOCDIR [[${CMAKE_INSTALL_DOCDIR}]])
+")
+install(SCRIPT packaging/chemins.cmake)
+
+set(CPACK_PACKAGE_NAME toupie)
+set(CPACK_PACKAGE_VENDOR "the toupie authors")
+set(CPACK_PACKAGE_CONTACT "the toupie authors <toupie@example.org>")
+set(CPACK_PACKAGE_HOMEPAGE_URL https://example.org/toupie)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small real-time viewer for triangle meshes")
+# Lines of a control file's description stay short.
+set(CPACK_PACKAGE_DESCRIPTION [[
+A text menu (in French) picks one of six models; the mesh is read from a
+3D Studio ASCII (.asc) file, and it spins, flat-shaded, in a 320x200
+picture of 256 colours, one degree per frame at the 70.086 Hz of the VGA's
+retrace, until a key is pressed. The picture is shown in a window when a
+display can be opened, in the terminal otherwise. toupie-snap writes the
+same frames as PNG or animated GIF pictures.]])
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # dependencies from the linked libraries
+include(CPack)

@@ -1,0 +1,18 @@
+// The picture in a window (SDL2, on X11 or Wayland).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/affichage.h"
+
+namespace toupie::plateforme {
+
+extern const Sortie sortie_fenetre;
+
+// For tests: the last picture drawn again and read back before it is shown,
+// 0xAARRGGBB, row after row of the renderer's output.
+bool fenetre_capture(std::vector<std::uint32_t>& pixels, int& largeur, int& hauteur);
+void* fenetre_sdl(); // the SDL_Window, or nullptr
+
+} // namespace toupie::plateforme

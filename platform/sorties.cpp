@@ -1,0 +1,13 @@
+// On Linux: a window where a display answers, else the terminal, else the
+// pace alone.
+#include "platform/sorties.h"
+
+#include "platform/fenetre.h"
+#include "platform/image_terminal.h"
+
+namespace toupie::plateforme {
+
+const Sortie* const sorties_du_programme[] = {&sortie_fenetre, &sortie_terminal, &sortie_aucune,
+                                              nullptr};
+
+} // namespace toupie::plateforme

@@ -1,0 +1,150 @@
+// The installed viewer started as its desktop entry starts it: the program of
+// Exec, in the folder of Path, in a terminal. The installed tree is under
+// TOUPIE_RACINE (a DESTDIR, or an unpacked package), installed for the prefix
+// TOUPIE_PREFIXE; install_test.sh sets both.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/terminal.h"
+
+using namespace toupie::test;
+
+namespace {
+
+struct Installation {
+    std::string racine, prefixe;
+};
+
+Installation installation() {
+    const char* r = std::getenv("TOUPIE_RACINE");
+    const char* p = std::getenv("TOUPIE_PREFIXE");
+    return {r != nullptr ? r : "", p != nullptr ? p : ""};
+}
+
+// The value of `cle` in the [Desktop Entry] group.
+std::string valeur(const std::string& entree, const std::string& cle) {
+    std::istringstream lignes(entree);
+    std::string l;
+    bool groupe = false;
+    while (std::getline(lignes, l)) {
+        if (!l.empty() && l[0] == '[')
+            groupe = l == "[Desktop Entry]";
+        else if (groupe && l.rfind(cle + "=", 0) == 0)
+            return l.substr(cle.size() + 1);
+    }
+    return "";
+}
+
+// The counts that the file's object headers announce, all objects together.
+std::pair<int, int> annonces(const std::string& modele) {
+    static const std::regex entete(R"(Tri-mesh, Vertices: *(\d+) +Faces: *(\d+))");
+    const std::string texte = lit_fichier(modele);
+    int sommets = 0, faces = 0;
+    for (auto it = std::sregex_iterator(texte.begin(), texte.end(), entete);
+         it != std::sregex_iterator(); ++it) {
+        sommets += std::stoi((*it)[1]);
+        faces += std::stoi((*it)[2]);
+    }
+    return {sommets, faces};
+}
+
+class Installe : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        inst = installation();
+        ASSERT_FALSE(inst.racine.empty() || inst.prefixe.empty())
+            << "TOUPIE_RACINE and TOUPIE_PREFIXE name the installed tree (see install_test.sh)";
+        const std::string entree =
+            lit_fichier(inst.racine + inst.prefixe + "/share/applications/toupie.desktop");
+        exec = valeur(entree, "Exec");
+        dossier = valeur(entree, "Path");
+        ASSERT_EQ(valeur(entree, "Terminal"), "true");
+        ASSERT_EQ(exec, inst.prefixe + "/bin/toupie");
+        ASSERT_EQ(dossier, inst.prefixe + "/share/toupie/models");
+    }
+
+    // The desktop entry's command, where the tree really is.
+    Lancement lancement() const {
+        Lancement l;
+        l.argv = {inst.racine + exec};
+        l.dossier = inst.racine + dossier;
+        return l;
+    }
+
+    Installation inst;
+    std::string exec, dossier;
+};
+
+// Each model of the menu, read by the installed program from the installed
+// folder; a cursor key at the statistics screen ends the run before the first
+// picture, the rest of its codes still waiting.
+TEST_F(Installe, LesSixModelesJusquAuxStatistiques) {
+    const char* const noms[] = {"cube.asc",   "torus.asc",  "cylindre.asc",
+                                "teapot.asc", "sphere.asc", "spindle.asc"};
+    for (int choix = 1; choix <= 6; ++choix) {
+        SCOPED_TRACE(noms[choix - 1]);
+        const auto [sommets, faces] = annonces(inst.racine + dossier + "/" + noms[choix - 1]);
+        ASSERT_GT(sommets, 0);
+        Terminal t(lancement());
+        ASSERT_TRUE(t.attend_texte("Choix ->"));
+        t.envoie(std::to_string(choix) + "\n");
+        ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
+        const std::string ecran = t.ecran();
+        EXPECT_NE(ecran.find(std::string("Nom de l'objet     :  ") + noms[choix - 1]),
+                  std::string::npos)
+            << ecran;
+        EXPECT_NE(ecran.find("Nombre de sommet   :  " + std::to_string(sommets) + "\n"),
+                  std::string::npos)
+            << ecran;
+        EXPECT_NE(ecran.find("Nombre de polygone :  " + std::to_string(faces) + "\n"),
+                  std::string::npos)
+            << ecran;
+        t.envoie("\x1b[A");
+        const auto st = t.fin();
+        ASSERT_TRUE(st);
+        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    }
+}
+
+// The whole run: menu, statistics, the picture in the terminal, a key, the sign-off.
+TEST_F(Installe, UneAnimationJusquAUneTouche) {
+    Terminal t(lancement());
+    ASSERT_TRUE(t.attend_texte("Choix ->"));
+    t.envoie("4\n");
+    ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
+    t.envoie("x");
+    ASSERT_TRUE(t.attend([&] {
+        return t.ecran_alternatif() && t.sortie().find("\xE2\x96\x80") != std::string::npos;
+    }));
+    t.envoie("q");
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    EXPECT_FALSE(t.ecran_alternatif());
+    EXPECT_EQ(t.ecran(), "toupie\ntoupie@example.org\nhttps://example.org/toupie");
+}
+
+// The models are found in the folder the program is started in, and only
+// there: the installed program started elsewhere refuses the file.
+TEST_F(Installe, AilleursLeFichierEstRefuse) {
+    Dossier vide;
+    Lancement l = lancement();
+    l.dossier = vide.chemin();
+    Terminal t(l);
+    ASSERT_TRUE(t.attend_texte("Choix ->"));
+    t.envoie("1\n");
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 254) << *st;
+    EXPECT_NE(t.ecran().find("Impossible d'ouvrir le fichier en lecture"), std::string::npos)
+        << t.ecran();
+}
+
+} // namespace

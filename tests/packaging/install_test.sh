@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The installed toupie as a packager and a user meet it.
+#   install_test.sh CHECK BUILD SOURCE VERSION TEST_PROGRAM WORK
+# installe   installs BUILD into WORK/arbre for the prefix /opt/toupie, as a packager does
+#            with DESTDIR (a prefix other than the build's, so that the paths in the pages
+#            and the desktop entry must come from the install);
+# fichiers   the files of that tree, nothing more;
+# bureau     the desktop entry;
+# manuels    the manual pages;
+# programmes the installed programs, run as the desktop entry runs the viewer;
+# paquet     the Debian package: built, listed, unpacked, its programs run.
+set -euo pipefail
+verif=$1 build=$2 source=$3 version=$4 programme=$5 travail=$6
+prefixe=/opt/toupie
+arbre=$travail/arbre
+racine=$arbre$prefixe
+
+echec() {
+    echo "install_test.sh $verif: $*" >&2
+    exit 1
+}
+
+# What an install holds, below its prefix.
+attendus() {
+    printf '%s\n' bin/toupie bin/toupie-snap \
+        share/applications/toupie.desktop share/icons/hicolor/scalable/apps/toupie.svg \
+        share/doc/toupie/LICENSE share/doc/toupie/README.md \
+        share/man/man1/toupie.1 share/man/man1/toupie-snap.1
+    for m in cube torus cylindre teapot sphere spindle; do echo "share/toupie/models/$m.asc"; done
+}
+
+# Every file and link under $1, relative to it, sorted.
+contenu() {
+    (cd "$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+}
+
+# The files a package of prefix $2 unpacked into $1 must hold, and the same tree's checks.
+verifie_arbre() {
+    local arbre=$1 prefixe=$2
+    diff <(attendus | sed "s|^|${prefixe#/}/|" | LC_ALL=C sort) <(contenu "$arbre") ||
+        echec "the files of $arbre differ from the list (< expected, > found)"
+    local r=$arbre$prefixe
+    for p in toupie toupie-snap; do [ -x "$r/bin/$p" ] || echec "bin/$p is not executable"; done
+    for m in "$source"/models/*.asc; do
+        cmp -s "$m" "$r/share/toupie/models/${m##*/}" || echec "${m##*/} differs from models/"
+    done
+    cmp -s "$source/README.md" "$r/share/doc/toupie/README.md" || echec "README.md differs"
+    cmp -s "$source/LICENSE" "$r/share/doc/toupie/LICENSE" || echec "LICENSE differs"
+    # The pages and the desktop entry name this prefix, and nothing of the build.
+    local made=("$r"/share/man/man1/*.1 "$r/share/applications/toupie.desktop")
+    ! grep -Hn '@[A-Z_]*@' "${made[@]}" >&2 || echec "placeholders left above"
+    ! grep -HnF -e "$source" -e "$build" -e /usr/local "${made[@]}" >&2 ||
+        echec "paths of the build or of another prefix above"
+    grep -qF "$prefixe/share/toupie/models" "$r/share/man/man1/toupie.1" ||
+        echec "toupie.1 does not name $prefixe/share/toupie/models"
+}
+
+# The manual page $1, formatted as man shows it, 80 columns.
+page() {
+    LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat PAGER=cat man --warnings -l "$1"
+}
+
+# The counts that the headers of model $1 announce: "vertices faces".
+annonces() {
+    grep -Eo 'Vertices: *[0-9]+ +Faces: *[0-9]+' "$1" |
+        awk '{ s += $2; f += $4 } END { print s, f }'
+}
+
+case "$verif" in
+installe)
+    rm -rf "$arbre"
+    mkdir -p "$arbre"
+    DESTDIR=$arbre cmake --install "$build" --prefix "$prefixe" >/dev/null
+    ;;
+fichiers)
+    verifie_arbre "$arbre" "$prefixe"
+    ;;
+bureau)
+    entree=$racine/share/applications/toupie.desktop
+    sortie=$(desktop-file-validate "$entree" 2>&1) || echec "desktop-file-validate: $sortie"
+    [ -z "$sortie" ] || echec "desktop-file-validate: $sortie"
+    # Exec, Path and Terminal are read and used by the test program (programmes).
+    grep -qx "Name=toupie" "$entree" || echec "no Name=toupie"
+    grep -Eqx "Categories=.*Graphics;.*" "$entree" || echec "not in the Graphics menu"
+    grep -qx "Icon=toupie" "$entree" || echec "no Icon=toupie"
+    icone=$racine/share/icons/hicolor/scalable/apps/toupie.svg
+    [[ $(file -b "$icone") == "SVG Scalable Vector Graphics image"* ]] || echec "the icon is: $(file -b "$icone")"
+    ;;
+manuels)
+    man1=$racine/share/man/man1
+    for p in toupie toupie-snap; do
+        avis=$(groff -man -ww -z "$man1/$p.1" 2>&1) || echec "groff failed on $p.1: $avis"
+        [ -z "$avis" ] || echec "groff on $p.1: $avis"
+        page "$man1/$p.1" >"$travail/$p.txt" 2>"$travail/$p.err" || echec "man -l $p.1 failed"
+        [ ! -s "$travail/$p.err" ] || echec "man -l $p.1: $(cat "$travail/$p.err")"
+        grep -q "^toupie $version  " "$travail/$p.txt" || echec "$p.1 does not give version $version"
+    done
+
+    # The sections, in their order.
+    sections() { grep -E '^[A-Z][A-Z ]+$' "$travail/$1.txt" | tr '\n' '|'; }
+    [ "$(sections toupie)" = "NAME|SYNOPSIS|DESCRIPTION|MENU|KEYS|FILES|EXIT STATUS|ENVIRONMENT|EXAMPLES|COPYRIGHT|SEE ALSO|" ] ||
+        echec "toupie.1 sections: $(sections toupie)"
+    [ "$(sections toupie-snap)" = "NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|FILES|EXAMPLES|COPYRIGHT|SEE ALSO|" ] ||
+        echec "toupie-snap.1 sections: $(sections toupie-snap)"
+
+    # The program's own texts come out of the formatter byte for byte, each on a line of its own.
+    read -r sommets faces < <(annonces "$source/models/cube.asc")
+    textes=("Veuillez choisir un objet:" "1- Cube" "2- Tore" "3- Cylindre" "4- Teapot"
+        "5- Sphere" "6- Spindle" "Choix ->" "Choix ->1"
+        "Nom de l'objet     :  cube.asc" "Nombre de sommet   :  $sommets"
+        "Nombre de polygone :  $faces" "Appuyez sur <retour>"
+        "toupie" "toupie@example.org" "https://example.org/toupie"
+        "toupie : fin de l'entrée avant le choix d'un objet"
+        "Impossible d'ouvrir le fichier en lecture: No such file or directory"
+        "cube.asc ligne 277 : trop de sommets (plus de 75)"
+        "cd $prefixe/share/toupie/models && toupie")
+    # Into a file, not piped into grep -q: pipefail would see sed's SIGPIPE.
+    sed 's/^ *//' "$travail/toupie.txt" >"$travail/toupie.lignes"
+    for t in "${textes[@]}"; do
+        grep -qxF -- "$t" "$travail/toupie.lignes" || echec "toupie.1 lacks the line: $t"
+    done
+    grep -Eq '^ +254 +The +chosen +model +file +was +refused' "$travail/toupie.txt" ||
+        echec "toupie.1: no exit status 254"
+    for v in DISPLAY WAYLAND_DISPLAY COLORTERM LANG; do
+        grep -Eq "^ +$v( |\$)" "$travail/toupie.txt" || echec "toupie.1: $v not in ENVIRONMENT"
+    done
+    for o in --out --angle --gif --help --version; do
+        grep -Eq -- "^ +(-h, )?$o( |\$)" "$travail/toupie-snap.txt" || echec "toupie-snap.1: no $o"
+    done
+    ;;
+programmes)
+    TOUPIE_RACINE=$arbre TOUPIE_PREFIXE=$prefixe "$programme"
+    aide=$("$racine/bin/toupie-snap" --help) || echec "toupie-snap --help failed"
+    [[ $aide == "Usage : toupie-snap "* ]] || echec "toupie-snap --help: $aide"
+    [ "$("$racine/bin/toupie-snap" --version)" = "toupie-snap $version" ] || echec "toupie-snap --version"
+    "$racine/bin/toupie-snap" "$racine/share/toupie/models/teapot.asc" --angle 30 \
+        --out "$travail/teapot.png" || echec "toupie-snap --out failed"
+    type=$(file -b "$travail/teapot.png")
+    [[ $type == "PNG image data, 320 x 200, 8-bit colormap"* ]] || echec "the picture is: $type"
+    ;;
+paquet)
+    rm -rf "$travail/paquet"
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$travail/paquet" >"$travail/cpack.log" 2>&1 ||
+        { cat "$travail/cpack.log" >&2; echec "cpack failed"; }
+    deb=$travail/paquet/toupie_${version}_$(dpkg --print-architecture).deb
+    [ -f "$deb" ] || echec "no $deb: $(ls "$travail/paquet")"
+
+    # The listing: the files of an install under /usr, directories aside, owned by root.
+    dpkg-deb -c "$deb" >"$travail/liste"
+    diff <(attendus | sed 's|^|./usr/|' | LC_ALL=C sort) \
+        <(awk '$1 !~ /^d/ { print $6 }' "$travail/liste" | LC_ALL=C sort) ||
+        echec "the package's files differ from the list (< expected, > found)"
+    ! awk '$2 != "root/root"' "$travail/liste" | grep . >&2 || echec "files not owned by root above"
+
+    champ() { dpkg-deb -f "$deb" "$1"; }
+    [ "$(champ Package)" = toupie ] || echec "Package: $(champ Package)"
+    [ "$(champ Version)" = "$version" ] || echec "Version: $(champ Version)"
+    [ -n "$(champ Maintainer)" ] || echec "no Maintainer"
+    [ "$(champ Description | wc -l)" -gt 2 ] || echec "Description: $(champ Description)"
+    # Worked out from the linked libraries, not written by hand.
+    for lib in libc6 libstdc++6 libsdl2-2.0-0 libxcb1 libpng16-16 libgif7; do
+        [[ ", $(champ Depends)," == *", $lib "* || ", $(champ Depends)," == *", $lib,"* ]] ||
+            echec "Depends lacks $lib: $(champ Depends)"
+    done
+
+    # Unpacked, it is the same tree as an install for /usr, and works the same.
+    dpkg-deb -x "$deb" "$travail/paquet/arbre"
+    verifie_arbre "$travail/paquet/arbre" /usr
+    TOUPIE_RACINE=$travail/paquet/arbre TOUPIE_PREFIXE=/usr "$programme"
+    ;;
+*)
+    echo "install_test.sh: unknown check $verif" >&2
+    exit 2
+    ;;
+esac
