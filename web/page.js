@@ -29,12 +29,10 @@ terminal.open(console_);
 // What tests and figures read (window.toupie): the state of the program,
 // its exit status, and the pictures shown.
 const essai = {
-  etat: 'chargement', // 'marche', then 'fini'
+  etat: 'chargement', // 'marche', then 'fini' ('echec': it could not load or run)
   statut: null, // the exit status, 0 to 255, as a process gives it
   images: 0, // pictures the program showed since mode 13h (one a retrace)
   imagesAffichees: 0, // which of them the canvas holds now (its number)
-  chargement: performance.now(), // when the page started
-  menu: null, // when the first output reached the console
 };
 window.toupie = essai;
 
@@ -215,7 +213,6 @@ function montreConsole() {
 // What the program reaches (platform/web/*.cpp and *.js).
 const pont = {
   ecrit(fd, octet) {
-    if (essai.menu === null) essai.menu = performance.now();
     versTerminal([octet]);
   },
   debutLecture() {
@@ -290,7 +287,6 @@ async function demarre() {
   essai.etat = 'chargement';
   fini = false;
   essai.statut = null;
-  essai.menu = null;
   livre = [];
   ligne = [];
   finEntree = false;
