@@ -6,6 +6,9 @@
 #   ./dev.sh bench   build and run the benchmarks
 #   ./dev.sh install [PREFIX]  build, then install under PREFIX (/usr/local; DESTDIR is honoured)
 #   ./dev.sh deb     build the Debian package into build/
+#   ./dev.sh web     install what is missing, build the page into build/web, serve it on
+#                    http://127.0.0.1:8000/ (this machine only)
+#   ./dev.sh build-web  the same without serving: any static web server can host build/web
 set -euo pipefail
 appel=$PWD # where a relative install prefix is taken from
 cd "$(dirname "$0")"
@@ -16,6 +19,8 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang cla
                desktop-file-utils man-db dpkg-dev file
                libsixel-dev xterm kitty x11-apps xdotool) # the terminal picture's tests
 DEB_PACKAGES=(dpkg-dev file) # cpack's DEB generator works out the dependencies with dpkg-shlibdeps
+# The page: Debian's emscripten, node for its optimiser and for npm, chromium for the test.
+WEB_PACKAGES=(emscripten nodejs chromium python3)
 
 say() { printf 'dev.sh: %s\n' "$*" >&2; }
 
@@ -58,6 +63,38 @@ build() { # preset [targets...]
 programmes() {
     cmake --preset release -B build/run -DTOUPIE_TESTS=OFF -DTOUPIE_BENCH=OFF >/dev/null
     cmake --build build/run --target toupie toupie-snap
+}
+
+# npm comes with some builds of nodejs (and then conflicts with Debian's npm package).
+need_web() {
+    need "${WEB_PACKAGES[@]}"
+    command -v npm >/dev/null 2>&1 || need npm
+}
+
+# The page's npm packages, exactly as the committed lock file has them, in build/npm.
+npm_paquets() {
+    mkdir -p build/npm
+    if ! cmp -s web/package-lock.json build/npm/package-lock.json || [ ! -d build/npm/node_modules ]; then
+        cp web/package.json web/package-lock.json build/npm/
+        (cd build/npm && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+}
+
+# Emscripten 3.1.6's JavaScript optimiser finds Debian's acorn only there; its
+# prebuilt libraries are in its own frozen cache (readable by anyone), so no
+# EM_CACHE is set.
+page_web() {
+    need_web
+    npm_paquets
+    export NODE_PATH=/usr/share/nodejs
+    cmake --preset web >/dev/null
+    cmake --build --preset web
+}
+
+# The page driven by chromium, its frames compared with toupie-snap's.
+test_web() { # toupie-snap
+    TOUPIE_SNAP_BIN=$1 TOUPIE_WEB_DIR=build/web NODE_PATH=build/npm/node_modules \
+        node --test tests/web/page_test.cjs
 }
 
 cmd=${1:-}
@@ -115,15 +152,28 @@ case "$cmd" in
         build asan
         ctest --preset asan
         if [ -x tools/checks.sh ]; then tools/checks.sh; fi
+        page_web
+        test_web build/release/toupie-snap
         ;;
     bench)
         need "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         build release
         for b in build/release/bench/bench_*; do [ -x "$b" ] && "$b"; done
         if [ -x bench/boucle.sh ]; then bench/boucle.sh; fi
+        page_web
+        NODE_PATH=build/npm/node_modules node bench/page.cjs build/web
+        ;;
+    build-web)
+        page_web
+        echo "dev.sh: built the page into build/web (any static web server can host it)" >&2
+        ;;
+    web)
+        page_web
+        echo "dev.sh: toupie on http://127.0.0.1:8000/ (Ctrl-C stops the server)" >&2
+        exec python3 -m http.server --bind 127.0.0.1 8000 --directory build/web
         ;;
     *)
-        echo "usage: ./dev.sh run | test | build | bench | install [PREFIX] | deb" >&2
+        echo "usage: ./dev.sh run | test | build | bench | install [PREFIX] | deb | web | build-web" >&2
         exit 2
         ;;
 esac

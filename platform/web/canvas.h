@@ -1,0 +1,11 @@
+// The picture in the page: a canvas of 320x200 pixels in place of the console
+// while the display is at mode 13h.
+#pragma once
+
+#include "platform/affichage.h"
+
+namespace toupie::plateforme {
+
+extern const Sortie sortie_canvas;
+
+} // namespace toupie::plateforme
