@@ -153,8 +153,17 @@ void encode_sixel(std::string& s, const unsigned char* image, const Palette& pal
             }
         }
         int n = 0;
-        for (int sx = 0; sx < LARGEUR_VGA; ++sx) {
-            const int x = debut[sx], largeur_sx = debut[sx + 1] - x;
+        for (int sx = 0, fin; sx < LARGEUR_VGA; sx = fin) {
+            // The columns that have the same pixels as this one, taken at once.
+            auto meme_colonne = [&](int autre) {
+                for (int k = 0; k < nr; ++k)
+                    if (image[sources[k] + autre] != image[sources[k] + sx]) return false;
+                return true;
+            };
+            fin = sx + 1;
+            while (fin < LARGEUR_VGA && meme_colonne(fin))
+                ++fin;
+            const int x = debut[sx], largeur_sx = debut[fin] - x;
             if (largeur_sx <= 0) continue;
             // The column's pixels, as bits per colour.
             unsigned char indices[6];
