@@ -8,11 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -32,52 +31,29 @@ extern "C" {
 namespace toupie::plateforme {
 namespace {
 
-struct Rgb {
-    int r, g, b;
+// The colours of the DAC that are exactly an entry of the 256-colour palette
+// (6-bit red, green, blue; the entry): the cube's levels 0, 215 and 255, and
+// six of its greys. Whatever the mapping, such a colour is that entry; the
+// mapping of the others has tests of its own.
+struct Exacte {
+    std::uint8_t r, g, b;
+    int index;
+};
+constexpr Exacte EXACTES[] = {
+    {0, 0, 0, 16},     {0, 0, 53, 20},    {0, 0, 63, 21},    {0, 53, 0, 40},    {0, 53, 53, 44},
+    {0, 53, 63, 45},   {0, 63, 0, 46},    {0, 63, 53, 50},   {0, 63, 63, 51},   {53, 0, 0, 160},
+    {53, 0, 53, 164},  {53, 0, 63, 165},  {53, 53, 0, 184},  {53, 53, 53, 188}, {53, 53, 63, 189},
+    {53, 63, 0, 190},  {53, 63, 53, 194}, {53, 63, 63, 195}, {63, 0, 0, 196},   {63, 0, 53, 200},
+    {63, 0, 63, 201},  {63, 53, 0, 220},  {63, 53, 53, 224}, {63, 53, 63, 225}, {63, 63, 0, 226},
+    {63, 63, 53, 230}, {63, 63, 63, 231}, {2, 2, 2, 232},    {7, 7, 7, 234},    {12, 12, 12, 236},
+    {34, 34, 34, 245}, {39, 39, 39, 247}, {44, 44, 44, 249},
 };
 
-// The xterm palette past the 16 system colours, and the index of its entry
-// nearest to a colour (on a tie the lower one).
-Rgb xterm(int i) {
-    static const int cube[6] = {0, 95, 135, 175, 215, 255};
-    if (i >= 232) return {8 + 10 * (i - 232), 8 + 10 * (i - 232), 8 + 10 * (i - 232)};
-    i -= 16;
-    return {cube[i / 36], cube[i / 6 % 6], cube[i % 6]};
-}
-
-// CIELAB (D65) of an sRGB colour.
-std::array<double, 3> lab(Rgb c) {
-    auto lin = [](int v) {
-        const double x = v / 255.0;
-        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-    };
-    auto f = [](double t) {
-        return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
-    };
-    const double r = lin(c.r), g = lin(c.g), b = lin(c.b);
-    const double fx = f((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047);
-    const double fy = f(0.2126 * r + 0.7152 * g + 0.0722 * b);
-    const double fz = f((0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883);
-    return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
-}
-
-// The nearest entry as the eye sees it; a colour with a hue (chroma of 5 or
-// more) only among the cube's. On a tie the lower index.
-int proche_xterm(Rgb c) {
-    const auto l = lab(c);
-    const bool teinte = std::hypot(l[1], l[2]) >= 5;
-    int meilleur = 0;
-    double d = 1e300;
-    for (int i = 16; i < (teinte ? 232 : 256); ++i) {
-        const auto x = lab(xterm(i));
-        const double e = (l[0] - x[0]) * (l[0] - x[0]) + (l[1] - x[1]) * (l[1] - x[1]) +
-                         (l[2] - x[2]) * (l[2] - x[2]);
-        if (e < d) {
-            d = e;
-            meilleur = i;
-        }
-    }
-    return meilleur;
+// The entry of a colour of EXACTES; -1 for any other.
+int entree_exacte(const std::uint8_t p[3]) {
+    for (const Exacte& e : EXACTES)
+        if (e.r == p[0] && e.g == p[1] && e.b == p[2]) return e.index;
+    return -1;
 }
 
 // A colour as the terminal holds it: 24-bit, or an index of its palette.
@@ -99,10 +75,21 @@ const Disposition dispositions[] = {
 
 std::mt19937 hasard(5);
 
+// In 256 colours, only colours that are exactly an entry (set by ouvre).
+bool palette_exacte = false;
+
 void palette_au_hasard() {
     outp(PORT_DAC_INDEX, 0);
-    for (int i = 0; i < 768; ++i)
-        outp(PORT_DAC_DONNEES, static_cast<std::uint8_t>(hasard() % 64));
+    for (int i = 0; i < 256; ++i) {
+        if (palette_exacte) {
+            const Exacte& e = EXACTES[hasard() % std::size(EXACTES)];
+            for (const std::uint8_t c : {e.r, e.g, e.b})
+                outp(PORT_DAC_DONNEES, c);
+        } else {
+            for (int k = 0; k < 3; ++k)
+                outp(PORT_DAC_DONNEES, static_cast<std::uint8_t>(hasard() % 64));
+        }
+    }
 }
 
 void image_au_hasard() {
@@ -116,6 +103,7 @@ class ImageTerminal : public testing::Test {
     void ouvre(const Disposition& d, bool vraies, bool utf8 = true) {
         disposition = d;
         vraies_couleurs = vraies;
+        palette_exacte = !vraies;
         demi_blocs = utf8;
         if (const char* l = std::getenv("LC_ALL")) lc_all = l;
         setenv("LC_ALL", utf8 ? "C.UTF-8" : "C", 1);
@@ -208,8 +196,8 @@ class ImageTerminal : public testing::Test {
 
     int couleur(unsigned char index) const {
         const auto& p = palette_dac()[index];
-        const Rgb c{test::NIVEAU_8[p[0]], test::NIVEAU_8[p[1]], test::NIVEAU_8[p[2]]};
-        return vraies_couleurs ? c.r << 16 | c.g << 8 | c.b : INDEXEE | proche_xterm(c);
+        if (!vraies_couleurs) return INDEXEE | entree_exacte(p); // -1: never what a cell holds
+        return test::NIVEAU_8[p[0]] << 16 | test::NIVEAU_8[p[1]] << 8 | test::NIVEAU_8[p[2]];
     }
 
     // (libvterm gives the 256 colours values of its own: the index is what counts.)
