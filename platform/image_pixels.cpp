@@ -1,9 +1,9 @@
 #include "platform/image_pixels.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
+#include "platform/nombre.h"
 #include "platform/vga.h"
 
 namespace toupie::plateforme {
@@ -46,11 +46,10 @@ void compose_pixels(ImagePixels& p, std::string& s, const unsigned char* image,
     if (tout) p.sixel.image.clear();
     p.derniere.assign(image, image + taille);
     std::memcpy(p.derniere_palette, palette, sizeof p.derniere_palette);
-    char t[32];
     s += "\x1b[";
-    s.append(t, std::to_chars(t, t + sizeof t, p.ligne + 1).ptr);
+    ajoute_nombre(s, p.ligne + 1);
     s += ';';
-    s.append(t, std::to_chars(t, t + sizeof t, p.colonne + 1).ptr);
+    ajoute_nombre(s, p.colonne + 1);
     s += 'H';
     if (p.rendu == Rendu::sixel) {
         encode_sixel(s, image, palette, p.cadre, &p.sixel);

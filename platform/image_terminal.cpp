@@ -16,14 +16,12 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +33,7 @@
 #include "platform/console.h"
 #include "platform/couleurs_256.h"
 #include "platform/image_pixels.h"
+#include "platform/nombre.h"
 #include "platform/reponses.h"
 #include "platform/requete_terminal.h"
 #include "platform/retrace.h"
@@ -130,21 +129,15 @@ std::chrono::steady_clock::time_point maintenant() {
     return std::chrono::steady_clock::now();
 }
 
-void nombre(int n) {
-    char t[12];
-    const auto r = std::to_chars(t, t + sizeof t, n);
-    terminal.sortie.append(t, r.ptr);
-}
-
 void parametres(std::uint32_t code) {
     if (terminal.vraies_couleurs) {
-        nombre(static_cast<int>(code >> 16));
+        ajoute_nombre(terminal.sortie, static_cast<int>(code >> 16));
         terminal.sortie += ';';
-        nombre(static_cast<int>((code >> 8) & 0xFF));
+        ajoute_nombre(terminal.sortie, static_cast<int>((code >> 8) & 0xFF));
         terminal.sortie += ';';
-        nombre(static_cast<int>(code & 0xFF));
+        ajoute_nombre(terminal.sortie, static_cast<int>(code & 0xFF));
     } else {
-        nombre(static_cast<int>(code));
+        ajoute_nombre(terminal.sortie, static_cast<int>(code));
     }
 }
 
@@ -173,13 +166,13 @@ void place(int l, int c) {
     if (l == terminal.curseur_l && c == terminal.curseur_c) return;
     if (l == terminal.curseur_l && c > terminal.curseur_c && terminal.curseur_c >= 0) {
         terminal.sortie += "\x1b[";
-        if (c - terminal.curseur_c > 1) nombre(c - terminal.curseur_c);
+        if (c - terminal.curseur_c > 1) ajoute_nombre(terminal.sortie, c - terminal.curseur_c);
         terminal.sortie += 'C';
     } else {
         terminal.sortie += "\x1b[";
-        nombre(l + 1);
+        ajoute_nombre(terminal.sortie, l + 1);
         terminal.sortie += ';';
-        nombre(c + 1);
+        ajoute_nombre(terminal.sortie, c + 1);
         terminal.sortie += 'H';
     }
     terminal.curseur_l = l;

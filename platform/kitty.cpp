@@ -3,9 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
+#include "platform/nombre.h"
 #include "platform/vga.h"
 
 namespace toupie::plateforme {
@@ -14,12 +14,6 @@ namespace {
 
 constexpr char BASE64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::size_t MORCEAU = 4096; // base64 bytes an escape at most, as the protocol asks
-
-void nombre(std::string& s, long long n) {
-    char t[24];
-    const auto r = std::to_chars(t, t + sizeof t, n);
-    s.append(t, r.ptr);
-}
 
 void base64(std::string& s, const unsigned char* p, std::size_t n) {
     const std::size_t debut = s.size();
@@ -266,15 +260,15 @@ void encode_kitty(std::string& s, const unsigned char* image, const Palette& pal
         if (i == 0) {
             // Quiet (q=2): the terminal answers nothing that could be taken for keys.
             s += "a=T,f=100,q=2,C=1,p=1,i=";
-            nombre(s, IMAGE_KITTY);
+            ajoute_nombre(s, IMAGE_KITTY);
             s += ",s=";
-            nombre(s, c.largeur);
+            ajoute_nombre(s, c.largeur);
             s += ",v=";
-            nombre(s, c.hauteur);
+            ajoute_nombre(s, c.hauteur);
             s += ",X=";
-            nombre(s, c.dx);
+            ajoute_nombre(s, c.dx);
             s += ",Y=";
-            nombre(s, c.dy);
+            ajoute_nombre(s, c.dy);
             s += ',';
         }
         s += dernier ? "m=0;" : "m=1;";
@@ -285,7 +279,7 @@ void encode_kitty(std::string& s, const unsigned char* image, const Palette& pal
 
 void efface_kitty(std::string& s) {
     s += "\x1b_Ga=d,d=I,q=2,i=";
-    nombre(s, IMAGE_KITTY);
+    ajoute_nombre(s, IMAGE_KITTY);
     s += "\x1b\\";
 }
 

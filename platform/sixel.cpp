@@ -1,28 +1,22 @@
 #include "platform/sixel.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/nombre.h"
 #include "platform/vga.h"
 
 namespace toupie::plateforme {
 
 namespace {
 
-void nombre(std::string& s, int n) {
-    char t[12];
-    const auto r = std::to_chars(t, t + sizeof t, n);
-    s.append(t, r.ptr);
-}
-
 // A run of one sixel character.
 void suite(std::string& s, char c, int n) {
     if (n <= 0) return;
     if (n > 3) {
         s += '!';
-        nombre(s, n);
+        ajoute_nombre(s, n);
         s += c;
     } else {
         s.append(static_cast<std::size_t>(n), c);
@@ -102,9 +96,9 @@ void encode_sixel(std::string& s, const unsigned char* image, const Palette& pal
     // Pixels of colour 0 of the registers' are drawn too (P2 = 1 leaves only
     // the pixels not drawn at all as they were).
     s += "\x1bP0;1;0q\"1;1;";
-    nombre(s, largeur);
+    ajoute_nombre(s, largeur);
     s += ';';
-    nombre(s, hauteur);
+    ajoute_nombre(s, hauteur);
     // The colours this picture uses, defined once.
     bool utilisee[256]{};
     for (int i = 0; i < LARGEUR_VGA * HAUTEUR_VGA; ++i)
@@ -112,13 +106,13 @@ void encode_sixel(std::string& s, const unsigned char* image, const Palette& pal
     for (int i = 0; i < 256; ++i) {
         if (!utilisee[i]) continue;
         s += '#';
-        nombre(s, i);
+        ajoute_nombre(s, i);
         s += ";2;";
-        nombre(s, pourcent_sixel(palette[i][0]));
+        ajoute_nombre(s, pourcent_sixel(palette[i][0]));
         s += ';';
-        nombre(s, pourcent_sixel(palette[i][1]));
+        ajoute_nombre(s, pourcent_sixel(palette[i][1]));
         s += ';';
-        nombre(s, pourcent_sixel(palette[i][2]));
+        ajoute_nombre(s, pourcent_sixel(palette[i][2]));
     }
 
     static Ligne lignes[256];
@@ -196,7 +190,7 @@ void encode_sixel(std::string& s, const unsigned char* image, const Palette& pal
             Ligne& l = lignes[couleurs[j]];
             suite(l.octets, l.car, l.longueur);
             s += '#';
-            nombre(s, couleurs[j]);
+            ajoute_nombre(s, couleurs[j]);
             s += l.octets;
             if (j + 1 < n) s += '$';
             l.utilisee = false;
