@@ -59,9 +59,10 @@ bool terminal_a_sequences(int fd) {
     return fd == STDOUT_FILENO || fd == STDERR_FILENO;
 }
 
+// A page is never stopped and resumed.
 bool console_reprise() {
     return false;
-} // a page is never stopped and resumed
+}
 
 std::int16_t console_getch() {
     page_brut(1);
