@@ -412,27 +412,3 @@ TEST(Programme, UneToucheParmiLesReponsesFinitLAnimation) {
     EXPECT_EQ(t.en_attente(), 0) << "no reply is left for the shell";
     terminal_comme_avant(t, neufs);
 }
-
-TEST(Programme, UnTerminalMuetNeRecoitAucuneSequenceDeLImage) {
-    for (const std::optional<std::string>& term :
-         {std::optional<std::string>("dumb"), std::optional<std::string>()}) {
-        SCOPED_TRACE(term.value_or("(unset)"));
-        Dossier d;
-        ecrit_modeles(d);
-        Lancement l = lance_toupie(d);
-        l.env["TERM"] = term;
-        Terminal t(l);
-        jusqu_aux_statistiques(t);
-        const std::size_t avant = t.sortie().size();
-        t.envoie("x");
-        ASSERT_TRUE(en_cours(t, 300ms)) << "the pace is kept without a picture";
-        const std::string pendant = t.sortie().substr(avant);
-        EXPECT_EQ(pendant.find(DEMI_BLOC), std::string::npos);
-        EXPECT_EQ(pendant.find("\x1b[?1049h"), std::string::npos);
-        EXPECT_EQ(pendant.find("\x1b[c"), std::string::npos);
-        t.envoie("q");
-        const auto st = t.fin();
-        ASSERT_TRUE(st);
-        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
-    }
-}

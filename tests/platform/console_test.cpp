@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -318,8 +319,9 @@ TEST(Console, UnTerminalQuiNePrendPlusRienNeRetientPas) {
 // A terminal that says it is dumb gets the texts as plain lines, from the
 // menu to the sign-off: not one escape sequence.
 TEST(Console, UnTerminalIdiotNeRecoitAucuneSequence) {
-    for (const char* terme : {"dumb", ""}) {
-        SCOPED_TRACE(terme);
+    const std::optional<std::string> termes[] = {"dumb", "", std::nullopt};
+    for (const auto& terme : termes) {
+        SCOPED_TRACE(terme.value_or("(unset)"));
         Lancement l;
         l.argv = {TOUPIE_BIN};
         l.dossier = TOUPIE_MODELS_DIR;
@@ -330,6 +332,7 @@ TEST(Console, UnTerminalIdiotNeRecoitAucuneSequence) {
         ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
         t.envoie("x");
         t.lit_pendant(300ms);
+        EXPECT_FALSE(t.fin(0ms)) << "the pace is kept without a picture";
         t.envoie("q");
         const auto st = t.fin();
         ASSERT_TRUE(st);
