@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/animation.h"
+#include "app/modeles.h"
 #include "app/saisie.h"
 #include "model/asc.h"
 #include "model/objet.h"
@@ -70,7 +71,7 @@ int main() {
     } while (choix <= 0 || choix > 6);
 
     const char* nom = nom_objet(choix);
-    loadASC(nom);
+    loadASC(chemin_modele(nom).c_str());
 
     std::printf("\nNom de l'objet     :  %s\n", nom);
     std::printf("Nombre de sommet   :  %i\n", unObjet.nbsommet);

@@ -49,6 +49,7 @@
 #include "model/asc.h"
 #include "model/objet.h"
 #include "platform/affichage.h"
+#include "platform/chargeur_fenetre.h"
 #include "platform/essais.h"
 #include "platform/image_terminal.h"
 #include "platform/sorties.h"
@@ -165,6 +166,7 @@ int enfant(int rapport) {
     }
     plateforme::temoin_image = temoin;
     plateforme::ordre_sorties = plateforme::sorties_du_programme;
+    plateforme::module_fenetre = TOUPIE_MODULE_FENETRE; // the build's, not beside this program
 
     rusage r0{}, r1{};
     getrusage(RUSAGE_SELF, &r0);

@@ -4,6 +4,7 @@
 include(GNUInstallDirs)
 
 install(TARGETS toupie toupie-snap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS toupie_fenetre_module LIBRARY DESTINATION ${TOUPIE_MODULEDIR})
 install(FILES models/cube.asc models/torus.asc models/cylindre.asc models/teapot.asc
               models/sphere.asc models/spindle.asc
         DESTINATION ${CMAKE_INSTALL_DATADIR}/toupie/models)

@@ -2,12 +2,12 @@
 // pace alone.
 #include "platform/sorties.h"
 
-#include "platform/fenetre.h"
+#include "platform/chargeur_fenetre.h"
 #include "platform/image_terminal.h"
 
 namespace toupie::plateforme {
 
-const Sortie* const sorties_du_programme[] = {&sortie_fenetre, &sortie_terminal, &sortie_aucune,
-                                              nullptr};
+const Sortie* const sorties_du_programme[] = {&sortie_fenetre_chargee, &sortie_terminal,
+                                              &sortie_aucune, nullptr};
 
 } // namespace toupie::plateforme

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/asc.h"
+#include "model/objet.h"
 #include "tests/app/outils.h"
 #include "tests/support/coquille.h"
 #include "tests/support/terminal.h"
@@ -137,12 +139,15 @@ TEST(Menu, SaisiesAberrantesAuTerminal) {
     }
 }
 
+// The file nowhere: not in the current folder, and no models come with the
+// program (copied alone, away from any install or build).
 TEST(Menu, FichierDeModeleAbsent) {
-    Dossier d;
+    Dossier d, ailleurs;
     ecrit_modeles(d);
     std::remove((d.chemin() + "/teapot.asc").c_str());
+    const std::string programme = toupie_deplace(ailleurs);
     const termios neufs = reglages_neufs();
-    Terminal t(lance_toupie(d));
+    Terminal t(lance_toupie(d, programme));
     ASSERT_TRUE(t.attend_texte("Choix ->"));
     t.envoie("4\n");
     const auto st = t.fin();
@@ -152,10 +157,56 @@ TEST(Menu, FichierDeModeleAbsent) {
     EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
 
     // The report goes to the error stream, and nothing more to the output.
-    const Resultat r = lance_avec_tubes(d.chemin(), "4\n");
+    const Resultat r = lance_avec_tubes(d.chemin(), "4\n", programme);
     EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == 254) << r.statut;
     EXPECT_EQ(r.sortie, MENU);
     EXPECT_EQ(r.erreurs, "Impossible d'ouvrir le fichier en lecture: No such file or directory\n");
+}
+
+// The chosen file where it is: in the current folder first; else among the
+// models that come with the program: beside an install, found from the
+// program itself wherever its tree was moved, or, for this build's program,
+// in the source tree. The statistics tell which file was read.
+TEST(Menu, LeModeleChoisiLuLaOuIlEst) {
+    ASSERT_EQ(toupie::lireASC(TOUPIE_MODELS_DIR "/teapot.asc", nullptr, 0), toupie::Lecture::ok);
+    const int sommets = toupie::unObjet.nbsommet, polygones = toupie::unObjet.nbpolygone;
+    ASSERT_NE(sommets, sommets_de(4)); // told apart from the small models
+    struct Cas {
+        const char* quoi;
+        bool deplace;   // the program copied into a tree of its own
+        bool installes; // that tree with the small models in share/toupie/models
+        bool ici;       // the current folder holding the source tree's teapot.asc
+        bool petits;    // the small models read
+    };
+    const Cas cas[] = {
+        {"the build's program, nothing here: the source tree's", false, false, false, false},
+        {"a moved install, nothing here: the installed models", true, true, false, true},
+        {"a moved install, the file here: this one", true, true, true, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        Dossier ici, arbre;
+        std::string programme = TOUPIE_BIN;
+        if (c.deplace) programme = toupie_deplace(arbre);
+        if (c.installes) {
+            Dossier modeles;
+            ecrit_modeles(modeles);
+            for (const char* nom : NOMS)
+                arbre.copie(modeles.chemin() + "/" + nom,
+                            std::string("share/toupie/models/") + nom);
+        }
+        if (c.ici) ici.copie(TOUPIE_MODELS_DIR "/teapot.asc", "teapot.asc");
+        const Resultat r = lance_avec_tubes(ici.chemin(), "4\n", programme);
+        EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == 0) << r.statut << r.erreurs;
+        const std::string attendu =
+            c.petits ? statistiques(4)
+                     : "\nNom de l'objet     :  teapot.asc\nNombre de sommet   :  " +
+                           std::to_string(sommets) +
+                           "\nNombre de polygone :  " + std::to_string(polygones) +
+                           "\n\n\nAppuyez sur <retour>\n";
+        EXPECT_EQ(r.sortie.substr(0, MENU.size() + attendu.size()), MENU + attendu);
+        EXPECT_EQ(r.erreurs, "");
+    }
 }
 
 TEST(Menu, EntreeFinieAvantUneReponse) {

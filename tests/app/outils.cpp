@@ -46,14 +46,15 @@ std::string statistiques(int choix) {
            "\n\n\nAppuyez sur <retour>\n";
 }
 
-Lancement lance_toupie(const Dossier& d) {
+Lancement lance_toupie(const Dossier& d, const std::string& programme) {
     Lancement l;
-    l.argv = {TOUPIE_BIN};
+    l.argv = {programme};
     l.dossier = d.chemin();
     return l;
 }
 
-Resultat lance_avec_tubes(const std::string& dossier, std::string_view entree) {
+Resultat lance_avec_tubes(const std::string& dossier, std::string_view entree,
+                          const std::string& programme) {
     std::signal(SIGPIPE, SIG_IGN); // the program may end before it reads everything
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};
@@ -68,7 +69,7 @@ Resultat lance_avec_tubes(const std::string& dossier, std::string_view entree) {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         if (chdir(dossier.c_str()) != 0) _exit(126);
-        execl(TOUPIE_BIN, TOUPIE_BIN, static_cast<char*>(nullptr));
+        execl(programme.c_str(), programme.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);

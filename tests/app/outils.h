@@ -30,7 +30,8 @@ inline int polygones_de(int choix) {
 // The statistics screen's text for answer `choix`, as printed.
 std::string statistiques(int choix);
 
-Lancement lance_toupie(const Dossier& d);
+// The viewer (this build's, or `programme`) started in `d`.
+Lancement lance_toupie(const Dossier& d, const std::string& programme = TOUPIE_BIN);
 
 struct Resultat {
     int statut = -1; // wait status
@@ -38,7 +39,8 @@ struct Resultat {
 };
 // Runs the program in `dossier` with `entree` as its standard input (a pipe,
 // closed after the last byte) and pipes for its output; no display.
-Resultat lance_avec_tubes(const std::string& dossier, std::string_view entree);
+Resultat lance_avec_tubes(const std::string& dossier, std::string_view entree,
+                          const std::string& programme = TOUPIE_BIN);
 
 // Occurrences of `motif` in `texte`.
 int compte(std::string_view texte, std::string_view motif);

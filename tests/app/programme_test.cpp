@@ -225,9 +225,10 @@ TEST(Programme, EntreeParUnTubeSortieAuTerminal) {
 // cannot be opened keeps its own status.
 TEST(Programme, SortieImpossibleAEcrire) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    Dossier d;
+    Dossier d, ailleurs;
     ecrit_modeles(d);
     std::remove((d.chemin() + "/teapot.asc").c_str());
+    const std::string programme = toupie_deplace(ailleurs); // no models but the folder's
     const termios neufs = reglages_neufs();
     const std::string ecriture =
         std::string("toupie : erreur d'écriture : ") + std::strerror(ENOSPC);
@@ -247,7 +248,7 @@ TEST(Programme, SortieImpossibleAEcrire) {
         SCOPED_TRACE(c.entree);
         Lancement l;
         l.argv = {"/bin/sh", "-c",
-                  std::string("printf '") + c.entree + "' | exec \"$0\" > /dev/full", TOUPIE_BIN};
+                  std::string("printf '") + c.entree + "' | exec \"$0\" > /dev/full", programme};
         l.dossier = d.chemin();
         Terminal t(l);
         const auto st = t.fin();

@@ -23,6 +23,7 @@
 #include "platform/fenetre.h"
 
 #include "platform/affichage.h"
+#include "platform/chargeur_fenetre.h"
 #include "platform/coeur.h"
 #include "platform/sorties.h"
 #include "platform/vga.h"
@@ -178,11 +179,14 @@ class Fenetre : public testing::Test {
     const Sortie* const* ordre = nullptr;
 };
 
+// The program's window: the same, from the module it loads.
 TEST_F(Fenetre, ChoisieDAbordQuandUnAffichageSOuvre) {
     affichage_ferme();
+    module_fenetre = TOUPIE_MODULE_FENETRE; // the program finds it from where it is
     ordre_sorties = sorties_du_programme;
     affichage_ouvre();
-    EXPECT_EQ(sortie_active(), &sortie_fenetre);
+    EXPECT_EQ(sortie_active(), &sortie_fenetre_chargee);
+    EXPECT_TRUE(montre());
 }
 
 TEST_F(Fenetre, TroisFoisLImageAuxProportionsDUnMoniteurEtNetteEnLargeur) {

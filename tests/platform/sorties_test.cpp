@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "tests/support/terminal.h"
@@ -27,9 +28,10 @@ constexpr const char* DEMI_BLOC = "\xE2\x96\x80";
 constexpr const char* SIGNATURE = "toupie\ntoupie@example.org\nhttps://example.org/toupie";
 constexpr const char* ECRAN_GRAPHIQUE = "\x1b[?1049h";
 
-Lancement toupie(std::map<std::string, std::optional<std::string>> env = {}) {
+Lancement toupie(std::map<std::string, std::optional<std::string>> env = {},
+                 const std::string& programme = TOUPIE_BIN) {
     Lancement l;
-    l.argv = {TOUPIE_BIN};
+    l.argv = {programme};
     l.dossier = TOUPIE_MODELS_DIR;
     l.env = std::move(env);
     return l;
@@ -228,6 +230,92 @@ TEST(ProgrammeAffichage, UneFenetreDetruiteDuDehorsFinitLAnimationCommeUneTouche
         EXPECT_EQ(t.ecran(), SIGNATURE);
         xcb_disconnect(x);
     }
+    arrete_xvfb(serveur);
+}
+
+// Whether the running program `pid` has a file mapped whose path holds `nom`.
+bool charge(pid_t pid, const std::string& nom) {
+    return lit_fichier("/proc/" + std::to_string(pid) + "/maps").find(nom) != std::string::npos;
+}
+
+// The window's libraries are loaded when a window is about to be opened, not
+// before: none at the menu, none for a picture in the terminal, the module
+// and SDL once there is a window.
+TEST(ProgrammeAffichage, LesBibliothequesDeLaFenetreChargeesPourUneFenetreSeulement) {
+    Xvfb serveur = lance_xvfb({"-screen", "0", "1024x768x24", "-noreset"});
+    if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
+    for (const bool affichage : {false, true}) {
+        SCOPED_TRACE(affichage ? "a display" : "no display");
+        Terminal t(affichage ? toupie({{"DISPLAY", serveur.display}}) : toupie());
+        ASSERT_TRUE(t.attend_texte("Choix ->"));
+        ASSERT_TRUE(charge(t.pid(), "libc.so")); // the maps are read
+        EXPECT_FALSE(charge(t.pid(), "fenetre.so") || charge(t.pid(), "libSDL2"));
+        const std::size_t touche = jusqu_a_la_touche(t);
+        if (affichage) {
+            EXPECT_TRUE(t.attend([&] { return charge(t.pid(), "libSDL2"); }));
+            EXPECT_TRUE(charge(t.pid(), "fenetre.so"));
+        } else {
+            ASSERT_TRUE(
+                t.attend([&] { return t.sortie().find(DEMI_BLOC, touche) != std::string::npos; }));
+            EXPECT_FALSE(charge(t.pid(), "fenetre.so") || charge(t.pid(), "libSDL2"));
+        }
+        fin_normale(t);
+    }
+    arrete_xvfb(serveur);
+}
+
+// The file of a library this process has loaded, whose name holds `nom`.
+std::string bibliotheque(const std::string& nom) {
+    std::istringstream lignes(lit_fichier("/proc/self/maps"));
+    std::string l;
+    while (std::getline(lignes, l)) {
+        const auto debut = l.find('/');
+        if (debut != std::string::npos && l.find(nom, debut) != std::string::npos)
+            return l.substr(debut);
+    }
+    return "";
+}
+
+// The program copied into a tree of its own, as an install moved elsewhere:
+// the module is found beside it, in lib/toupie. One that is not there, or
+// that cannot be loaded, leaves the picture to the terminal, without a word.
+TEST(ProgrammeAffichage, UneFenetreQuiNeSeChargePasLaisseLaPlaceAuTerminal) {
+    Xvfb serveur = lance_xvfb({"-screen", "0", "1024x768x24", "-noreset"});
+    if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
+    xcb_connection_t* x = xcb_connect(serveur.display.c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(x), 0);
+    struct Cas {
+        const char* quoi;
+        std::string module; // the file put in lib/toupie/fenetre.so, none when empty
+        bool fenetre;
+    };
+    const Cas cas[] = {
+        {"no module", "", false},
+        {"not a library",
+         "\x7f"
+         "ELF, or not quite",
+         false},
+        {"a library without the entry", lit_fichier(bibliotheque("libz.so")), false},
+        {"the module", lit_fichier(TOUPIE_MODULE_FENETRE), true},
+    };
+    ASSERT_FALSE(cas[2].module.empty());
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        Dossier arbre;
+        const std::string programme = toupie_deplace(arbre);
+        if (!c.module.empty()) arbre.ecrit("lib/toupie/fenetre.so", c.module);
+        const std::size_t avant = fenetres(x).size();
+        Terminal t(toupie({{"DISPLAY", serveur.display}}, programme));
+        if (c.fenetre) {
+            jusqu_a_la_touche(t);
+            EXPECT_TRUE(t.attend([&] { return fenetres(x).size() > avant; }));
+            EXPECT_TRUE(charge(t.pid(), arbre.chemin() + "/lib/toupie/fenetre.so"));
+            fin_normale(t);
+        } else {
+            l_image_va_au_terminal_sans_message(t);
+        }
+    }
+    xcb_disconnect(x);
     arrete_xvfb(serveur);
 }
 

@@ -282,6 +282,7 @@ Dossier::~Dossier() {
 
 std::string Dossier::ecrit(const std::string& nom, std::string_view contenu) const {
     const std::string p = chemin_ + "/" + nom;
+    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
     std::ofstream f(p, std::ios::binary);
     f.write(contenu.data(), static_cast<std::streamsize>(contenu.size()));
     return p;
@@ -289,6 +290,12 @@ std::string Dossier::ecrit(const std::string& nom, std::string_view contenu) con
 
 std::string Dossier::copie(const std::string& source, const std::string& nom) const {
     return ecrit(nom, lit_fichier(source));
+}
+
+std::string toupie_deplace(const Dossier& d) {
+    const std::string p = d.copie(TOUPIE_BIN, "bin/toupie");
+    std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+    return p;
 }
 
 std::string lit_fichier(const std::string& chemin) {

@@ -106,7 +106,8 @@ class Dossier {
     Dossier(const Dossier&) = delete;
     Dossier& operator=(const Dossier&) = delete;
     const std::string& chemin() const { return chemin_; }
-    std::string ecrit(const std::string& nom, std::string_view contenu) const; // returns the path
+    // Returns the path; `nom` may name folders inside this one, made on the way.
+    std::string ecrit(const std::string& nom, std::string_view contenu) const;
     std::string copie(const std::string& source, const std::string& nom) const;
 
   private:
@@ -114,5 +115,10 @@ class Dossier {
 };
 
 std::string lit_fichier(const std::string& chemin);
+
+// The viewer of this build copied into `d` as bin/toupie, alone: an install
+// moved elsewhere without the files that come with it, unless the test puts
+// them beside it (lib/toupie/fenetre.so, share/toupie/models/). Returns its path.
+std::string toupie_deplace(const Dossier& d);
 
 } // namespace toupie::test

@@ -1,0 +1,18 @@
+// The window of the program, from a module (fenetre.so) loaded only when a
+// window is about to be opened: a run in a terminal, over SSH or with no
+// picture at all maps none of the window's libraries (SDL2, X11 and the
+// many that they bring). A module that cannot be loaded (not installed, or
+// its libraries missing) is passed over like a display that does not answer.
+#pragma once
+
+#include "platform/affichage.h"
+
+namespace toupie::plateforme {
+
+extern const Sortie sortie_fenetre_chargee;
+
+// The module to load; nullptr (the program's case): found from where the
+// program is (installation.h). Set by benchmarks that live elsewhere in the build.
+extern const char* module_fenetre;
+
+} // namespace toupie::plateforme

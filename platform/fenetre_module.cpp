@@ -1,0 +1,8 @@
+// The entry of the window module (fenetre.so), the one symbol it exports:
+// what the program finds with dlsym (chargeur_fenetre.cpp).
+#include "platform/fenetre.h"
+
+extern "C" __attribute__((visibility("default"))) const toupie::plateforme::Sortie*
+toupie_sortie_fenetre() {
+    return &toupie::plateforme::sortie_fenetre;
+}
