@@ -13,6 +13,7 @@ absolu(datadir "${TOUPIE_DATADIR}")
 absolu(mandir "${TOUPIE_MANDIR}")
 absolu(docdir "${TOUPIE_DOCDIR}")
 set(TOUPIE_MODELES "${datadir}/toupie/models")
+set(TOUPIE_MODULE "${CMAKE_INSTALL_PREFIX}/${TOUPIE_MODULEDIR}/fenetre.so")
 set(TOUPIE_DOC "${docdir}")
 set(TOUPIE_TRYEXEC "${bindir}/toupie")
 
@@ -37,7 +38,41 @@ configure_file("${TOUPIE_SOURCES}/toupie-snap.1.in" "${TOUPIE_SORTIE}/toupie-sna
 set(TOUPIE_MODELES "${TOUPIE_MODELES_BUREAU}")
 configure_file("${TOUPIE_SOURCES}/toupie.desktop.in" "${TOUPIE_SORTIE}/toupie.desktop" @ONLY)
 
+# The copyright file: the licence in Debian's machine-readable form.
+file(READ "${TOUPIE_LICENCE}" licence)
+if(NOT licence MATCHES "Copyright \\(c\\) ([^\n]*)\n\n(.*[^\n])\n*$")
+  message(FATAL_ERROR "${TOUPIE_LICENCE}: no copyright line followed by the licence")
+endif()
+set(detenteurs "${CMAKE_MATCH_1}")
+string(REPLACE "\n\n" "\n.\n" texte "${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " texte " ${texte}")
+file(WRITE "${TOUPIE_SORTIE}/copyright"
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: toupie
+Upstream-Contact: the toupie authors <toupie@example.org>
+Source: https://example.org/toupie
+
+Files: *
+Copyright: ${detenteurs}
+License: Expat
+${texte}
+")
+
+# Compressed as Debian wants them, the same bytes from one install to the next.
+function(compresse source cible)
+  execute_process(COMMAND gzip -9nc INPUT_FILE "${source}" OUTPUT_FILE "${cible}"
+                  RESULT_VARIABLE statut)
+  if(NOT statut EQUAL 0)
+    message(FATAL_ERROR "gzip of ${source} failed")
+  endif()
+endfunction()
+compresse("${TOUPIE_SORTIE}/toupie.1" "${TOUPIE_SORTIE}/toupie.1.gz")
+compresse("${TOUPIE_SORTIE}/toupie-snap.1" "${TOUPIE_SORTIE}/toupie-snap.1.gz")
+compresse("${TOUPIE_SOURCES}/changelog" "${TOUPIE_SORTIE}/changelog.gz")
+
 file(INSTALL DESTINATION "${mandir}/man1" TYPE FILE
-     FILES "${TOUPIE_SORTIE}/toupie.1" "${TOUPIE_SORTIE}/toupie-snap.1")
+     FILES "${TOUPIE_SORTIE}/toupie.1.gz" "${TOUPIE_SORTIE}/toupie-snap.1.gz")
+file(INSTALL DESTINATION "${docdir}" TYPE FILE
+     FILES "${TOUPIE_SORTIE}/copyright" "${TOUPIE_SORTIE}/changelog.gz")
 file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE
      FILES "${TOUPIE_SORTIE}/toupie.desktop")

@@ -8,19 +8,24 @@ install(TARGETS toupie_fenetre_module LIBRARY DESTINATION ${TOUPIE_MODULEDIR})
 install(FILES models/cube.asc models/torus.asc models/cylindre.asc models/teapot.asc
               models/sphere.asc models/spindle.asc
         DESTINATION ${CMAKE_INSTALL_DATADIR}/toupie/models)
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/org.example.toupie.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES packaging/toupie.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The pages and the desktop entry name installed paths, so they are made at
-# install time, for the prefix actually installed to (--prefix, or the package's /usr).
+# install time, for the prefix actually installed to (--prefix, or the package's
+# /usr); so are the documents made from the sources: the copyright file (the
+# licence, as Debian reads it) and the change log, compressed like the pages.
 install(CODE "
   set(TOUPIE_SOURCES [[${PROJECT_SOURCE_DIR}/packaging]])
+  set(TOUPIE_LICENCE [[${PROJECT_SOURCE_DIR}/LICENSE]])
   set(TOUPIE_SORTIE [[${PROJECT_BINARY_DIR}/packaging]])
   set(TOUPIE_VERSION [[${PROJECT_VERSION}]])
   set(TOUPIE_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
   set(TOUPIE_DATADIR [[${CMAKE_INSTALL_DATADIR}]])
   set(TOUPIE_MANDIR [[${CMAKE_INSTALL_MANDIR}]])
   set(TOUPIE_DOCDIR [[${CMAKE_INSTALL_DOCDIR}]])
+  set(TOUPIE_MODULEDIR [[${TOUPIE_MODULEDIR}]])
 ")
 install(SCRIPT packaging/chemins.cmake)
 
@@ -43,5 +48,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # dependencies from the linked libraries
+# The dependencies, from the linked libraries: those of the programs are
+# required, those of the window module only recommended (without them the
+# picture goes to the terminal). Worked out by packaging/paquet.cmake.in when
+# the package is made.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/paquet.cmake
+     INPUT ${PROJECT_SOURCE_DIR}/packaging/paquet.cmake.in)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/paquet.cmake)
 include(CPack)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ecran_x.h"
 #include "tests/support/terminal.h"
 
 using namespace toupie::test;
@@ -131,20 +132,51 @@ TEST_F(Installe, UneAnimationJusquAUneTouche) {
     EXPECT_EQ(t.ecran(), "toupie\ntoupie@example.org\nhttps://example.org/toupie");
 }
 
-// The models are found in the folder the program is started in, and only
-// there: the installed program started elsewhere refuses the file.
-TEST_F(Installe, AilleursLeFichierEstRefuse) {
+// Started in any other folder, the installed program reads the chosen file
+// from the installed models folder, found from where it is.
+TEST_F(Installe, AilleursLesModelesInstalles) {
+    const auto [sommets, faces] = annonces(inst.racine + dossier + "/teapot.asc");
     Dossier vide;
     Lancement l = lancement();
     l.dossier = vide.chemin();
     Terminal t(l);
     ASSERT_TRUE(t.attend_texte("Choix ->"));
-    t.envoie("1\n");
+    t.envoie("4\n");
+    ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
+    EXPECT_NE(t.ecran().find("Nom de l'objet     :  teapot.asc\nNombre de sommet   :  " +
+                             std::to_string(sommets) +
+                             "\nNombre de polygone :  " + std::to_string(faces) + "\n"),
+              std::string::npos)
+        << t.ecran();
+    t.envoie("\x1b[A");
     const auto st = t.fin();
     ASSERT_TRUE(st);
-    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 254) << *st;
-    EXPECT_NE(t.ecran().find("Impossible d'ouvrir le fichier en lecture"), std::string::npos)
-        << t.ecran();
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+}
+
+// With a display, the window of the installed module: loaded from the tree
+// the program is in, with SDL.
+TEST_F(Installe, UneFenetreDuModuleInstalle) {
+    const ServeurX serveur("1024x768");
+    if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
+    Lancement l = lancement();
+    l.env["DISPLAY"] = serveur.display;
+    Terminal t(l);
+    ASSERT_TRUE(t.attend_texte("Choix ->"));
+    t.envoie("1\n");
+    ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
+    t.envoie("x");
+    const std::string cartes = "/proc/" + std::to_string(t.pid()) + "/maps";
+    const std::string module = inst.racine + inst.prefixe + "/lib/toupie/fenetre.so";
+    EXPECT_TRUE(t.attend([&] { return lit_fichier(cartes).find(module) != std::string::npos; }))
+        << lit_fichier(cartes);
+    EXPECT_NE(lit_fichier(cartes).find("libSDL2"), std::string::npos);
+    t.lit_pendant(200ms);
+    EXPECT_FALSE(t.ecran_alternatif()); // the picture is not the terminal's
+    t.envoie("q");
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 # fichiers   the files of that tree, nothing more;
 # bureau     the desktop entry;
 # manuels    the manual pages;
+# metainfo   the AppStream metadata, for software centres;
 # programmes the installed programs, run as the desktop entry runs the viewer;
-# paquet     the Debian package: built, listed, unpacked, its programs run.
+# paquet     the Debian package: built, listed, unpacked, its programs run;
+# lintian    that package, as Debian's checker sees it.
 set -euo pipefail
 verif=$1 build=$2 source=$3 version=$4 programme=$5 travail=$6
 prefixe=/opt/toupie
@@ -22,10 +24,11 @@ echec() {
 
 # What an install holds, below its prefix.
 attendus() {
-    printf '%s\n' bin/toupie bin/toupie-snap \
+    printf '%s\n' bin/toupie bin/toupie-snap lib/toupie/fenetre.so \
         share/applications/toupie.desktop share/icons/hicolor/scalable/apps/toupie.svg \
-        share/doc/toupie/LICENSE share/doc/toupie/README.md \
-        share/man/man1/toupie.1 share/man/man1/toupie-snap.1
+        share/doc/toupie/README.md share/doc/toupie/copyright share/doc/toupie/changelog.gz \
+        share/man/man1/toupie.1.gz share/man/man1/toupie-snap.1.gz \
+        share/metainfo/org.example.toupie.metainfo.xml
     for m in cube torus cylindre teapot sphere spindle; do echo "share/toupie/models/$m.asc"; done
 }
 
@@ -45,14 +48,47 @@ verifie_arbre() {
         cmp -s "$m" "$r/share/toupie/models/${m##*/}" || echec "${m##*/} differs from models/"
     done
     cmp -s "$source/README.md" "$r/share/doc/toupie/README.md" || echec "README.md differs"
-    cmp -s "$source/LICENSE" "$r/share/doc/toupie/LICENSE" || echec "LICENSE differs"
-    # The pages and the desktop entry name this prefix, and nothing of the build.
-    local made=("$r"/share/man/man1/*.1 "$r/share/applications/toupie.desktop")
+    verifie_documents "$r/share/doc/toupie"
+    # The pages, compressed as Debian has them, and the desktop entry name this
+    # prefix, and nothing of the build.
+    local pages=$travail/pages${prefixe//\//-}
+    rm -rf "$pages" && mkdir -p "$pages"
+    for p in "$r"/share/man/man1/*.1.gz; do
+        [[ $(file -b "$p") == "gzip compressed data, max compression"* ]] || echec "${p##*/}: $(file -b "$p")"
+        gzip -dc "$p" >"$pages/$(basename "$p" .gz)"
+    done
+    local made=("$pages"/*.1 "$r/share/applications/toupie.desktop")
     ! grep -Hn '@[A-Z_]*@' "${made[@]}" >&2 || echec "placeholders left above"
     ! grep -HnF -e "$source" -e "$build" -e /usr/local "${made[@]}" >&2 ||
         echec "paths of the build or of another prefix above"
-    grep -qF "$prefixe/share/toupie/models" "$r/share/man/man1/toupie.1" ||
+    grep -qF "$prefixe/share/toupie/models" "$pages/toupie.1" ||
         echec "toupie.1 does not name $prefixe/share/toupie/models"
+}
+
+# The copyright file and the change log in the documents folder $1: the
+# licence of LICENSE in Debian's machine-readable form, the log of this version.
+verifie_documents() {
+    local doc=$1
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
+        echec "copyright: not in the machine-readable format"
+    local detenteurs
+    detenteurs=$(sed -n 's/^Copyright (c) //p' "$source/LICENSE")
+    grep -qxF "Copyright: $detenteurs" "$doc/copyright" || echec "copyright: not the holders of LICENSE"
+    # The licence's text, paragraph lines (" .") back to empty lines, against LICENSE's.
+    diff <(sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//') \
+        <(sed '1,/^Copyright (c) /d' "$source/LICENSE" | sed '1{/^$/d}') >&2 ||
+        echec "copyright: the licence differs from LICENSE (< copyright, > LICENSE)"
+    [[ $(file -b "$doc/changelog.gz") == "gzip compressed data, max compression"* ]] ||
+        echec "changelog.gz: $(file -b "$doc/changelog.gz")"
+    gzip -dc "$doc/changelog.gz" >"$travail/changelog"
+    [ "$(dpkg-parsechangelog -l "$travail/changelog" -S Version)" = "$version" ] ||
+        echec "changelog.gz: not of version $version"
+    [ -n "$(dpkg-parsechangelog -l "$travail/changelog" -S Changes)" ] || echec "changelog.gz: no changes"
+}
+
+# Fails unless the program $1 (of Debian package $2) is installed.
+outil() {
+    command -v "$1" >/dev/null || echec "$1 is not installed (apt-get install $2)"
 }
 
 # The manual page $1, formatted as man shows it, 80 columns.
@@ -89,9 +125,9 @@ bureau)
 manuels)
     man1=$racine/share/man/man1
     for p in toupie toupie-snap; do
-        avis=$(groff -man -ww -z "$man1/$p.1" 2>&1) || echec "groff failed on $p.1: $avis"
+        avis=$(gzip -dc "$man1/$p.1.gz" | groff -man -ww -z 2>&1) || echec "groff failed on $p.1: $avis"
         [ -z "$avis" ] || echec "groff on $p.1: $avis"
-        page "$man1/$p.1" >"$travail/$p.txt" 2>"$travail/$p.err" || echec "man -l $p.1 failed"
+        page "$man1/$p.1.gz" >"$travail/$p.txt" 2>"$travail/$p.err" || echec "man -l $p.1.gz failed"
         [ ! -s "$travail/$p.err" ] || echec "man -l $p.1: $(cat "$travail/$p.err")"
         grep -q "^toupie $version  " "$travail/$p.txt" || echec "$p.1 does not give version $version"
     done
@@ -113,7 +149,7 @@ manuels)
         "toupie : fin de l'entrée avant le choix d'un objet"
         "Impossible d'ouvrir le fichier en lecture: No such file or directory"
         "cube.asc ligne 277 : trop de sommets (plus de 75)"
-        "cd $prefixe/share/toupie/models && toupie")
+        "cp $prefixe/share/toupie/models/*.asc .")
     # Into a file, not piped into grep -q: pipefail would see sed's SIGPIPE.
     sed 's/^ *//' "$travail/toupie.txt" >"$travail/toupie.lignes"
     for t in "${textes[@]}"; do
@@ -157,16 +193,45 @@ paquet)
     [ "$(champ Version)" = "$version" ] || echec "Version: $(champ Version)"
     [ -n "$(champ Maintainer)" ] || echec "no Maintainer"
     [ "$(champ Description | wc -l)" -gt 2 ] || echec "Description: $(champ Description)"
-    # Worked out from the linked libraries, not written by hand.
-    for lib in libc6 libstdc++6 libsdl2-2.0-0 libxcb1 libpng16-16 libgif7; do
-        [[ ", $(champ Depends)," == *", $lib "* || ", $(champ Depends)," == *", $lib,"* ]] ||
-            echec "Depends lacks $lib: $(champ Depends)"
+    # Worked out from the linked libraries, not written by hand: the programs'
+    # required, the window module's only recommended.
+    tient() { [[ ", $(champ "$1")," == *", $2 "* || ", $(champ "$1")," == *", $2,"* ]]; }
+    for lib in libc6 libstdc++6 libtinfo6 zlib1g libpng16-16 libgif7; do
+        tient Depends $lib || echec "Depends lacks $lib: $(champ Depends)"
+    done
+    for lib in libsdl2-2.0-0 libx11-6 libxcb1; do
+        tient Recommends $lib || echec "Recommends lacks $lib: $(champ Recommends)"
+        ! tient Depends $lib || echec "Depends holds $lib: $(champ Depends)"
     done
 
     # Unpacked, it is the same tree as an install for /usr, and works the same.
     dpkg-deb -x "$deb" "$travail/paquet/arbre"
     verifie_arbre "$travail/paquet/arbre" /usr
     TOUPIE_RACINE=$travail/paquet/arbre TOUPIE_PREFIXE=/usr "$programme"
+    ;;
+lintian)
+    outil lintian lintian
+    deb=$travail/paquet/toupie_${version}_$(dpkg --print-architecture).deb
+    # Neither an error nor a warning; the informational tags kept are listed
+    # in the README (Installing), each with its reason.
+    lintian --allow-root --display-info --pedantic --fail-on error,warning "$deb" \
+        >"$travail/lintian.log" 2>&1 || { cat "$travail/lintian.log" >&2; echec "lintian failed"; }
+    ! grep -E '^[EWX]: ' "$travail/lintian.log" >&2 || echec "lintian's errors or warnings above"
+    ;;
+metainfo)
+    outil appstreamcli appstream
+    fichier=$racine/share/metainfo/org.example.toupie.metainfo.xml
+    # Offline: nothing is fetched, the URLs are not tried.
+    appstreamcli validate --no-net --pedantic "$fichier" >"$travail/appstream.log" 2>&1 ||
+        { cat "$travail/appstream.log" >&2; echec "appstreamcli validate failed"; }
+    # The program it lists is the one installed: its desktop entry, its programs, this version.
+    grep -qF '<launchable type="desktop-id">toupie.desktop</launchable>' "$fichier" ||
+        echec "no launchable toupie.desktop"
+    [ -f "$racine/share/applications/toupie.desktop" ] || echec "no toupie.desktop installed"
+    for p in toupie toupie-snap; do
+        grep -qF "<binary>$p</binary>" "$fichier" || echec "$p not provided"
+    done
+    grep -qF "<release version=\"$version\"" "$fichier" || echec "no release $version"
     ;;
 *)
     echo "install_test.sh: unknown check $verif" >&2

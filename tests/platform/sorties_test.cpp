@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/ecran_x.h"
 #include "tests/support/terminal.h"
 #include "tests/support/xvfb.h"
 
@@ -242,7 +243,7 @@ bool charge(pid_t pid, const std::string& nom) {
 // before: none at the menu, none for a picture in the terminal, the module
 // and SDL once there is a window.
 TEST(ProgrammeAffichage, LesBibliothequesDeLaFenetreChargeesPourUneFenetreSeulement) {
-    Xvfb serveur = lance_xvfb({"-screen", "0", "1024x768x24", "-noreset"});
+    const ServeurX serveur("1024x768");
     if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
     for (const bool affichage : {false, true}) {
         SCOPED_TRACE(affichage ? "a display" : "no display");
@@ -261,7 +262,6 @@ TEST(ProgrammeAffichage, LesBibliothequesDeLaFenetreChargeesPourUneFenetreSeulem
         }
         fin_normale(t);
     }
-    arrete_xvfb(serveur);
 }
 
 // The file of a library this process has loaded, whose name holds `nom`.
@@ -280,7 +280,7 @@ std::string bibliotheque(const std::string& nom) {
 // the module is found beside it, in lib/toupie. One that is not there, or
 // that cannot be loaded, leaves the picture to the terminal, without a word.
 TEST(ProgrammeAffichage, UneFenetreQuiNeSeChargePasLaisseLaPlaceAuTerminal) {
-    Xvfb serveur = lance_xvfb({"-screen", "0", "1024x768x24", "-noreset"});
+    const ServeurX serveur("1024x768");
     if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
     xcb_connection_t* x = xcb_connect(serveur.display.c_str(), nullptr);
     ASSERT_EQ(xcb_connection_has_error(x), 0);
@@ -316,7 +316,6 @@ TEST(ProgrammeAffichage, UneFenetreQuiNeSeChargePasLaisseLaPlaceAuTerminal) {
         }
     }
     xcb_disconnect(x);
-    arrete_xvfb(serveur);
 }
 
 } // namespace
