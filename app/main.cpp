@@ -78,7 +78,8 @@ int main() {
     std::printf("Nombre de polygone :  %i\n", unObjet.nbpolygone);
     std::fputs("\n\nAppuyez sur <retour>\n", stdout);
     vide_la_sortie();
-    getch(); // any key, read past stdin's buffer
+    plateforme::prepare_sorties(); // while the statistics are read
+    getch();                       // any key, read past stdin's buffer
 
     animation(angle);
 

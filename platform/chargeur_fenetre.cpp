@@ -62,6 +62,10 @@ void ferme() {
 
 } // namespace
 
+void prepare_fenetre() {
+    if (bureau_annonce()) charge();
+}
+
 const Sortie sortie_fenetre_chargee{"fenetre", ouvre, montre, touche, ferme};
 
 } // namespace toupie::plateforme

@@ -11,6 +11,10 @@ namespace toupie::plateforme {
 
 extern const Sortie sortie_fenetre_chargee;
 
+// Loads the module ahead of the window's opening when a display may be
+// reachable (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER set); nothing otherwise.
+void prepare_fenetre();
+
 // The module to load; nullptr (the program's case): found from where the
 // program is (installation.h). Set by benchmarks that live elsewhere in the build.
 extern const char* module_fenetre;

@@ -10,4 +10,8 @@ namespace toupie::plateforme {
 const Sortie* const sorties_du_programme[] = {&sortie_fenetre_chargee, &sortie_terminal,
                                               &sortie_aucune, nullptr};
 
+void prepare_sorties() {
+    prepare_fenetre();
+}
+
 } // namespace toupie::plateforme

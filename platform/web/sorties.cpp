@@ -7,4 +7,6 @@ namespace toupie::plateforme {
 
 const Sortie* const sorties_du_programme[] = {&sortie_canvas, nullptr};
 
+void prepare_sorties() {} // the canvas is always ready
+
 } // namespace toupie::plateforme

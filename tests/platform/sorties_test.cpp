@@ -240,25 +240,38 @@ bool charge(pid_t pid, const std::string& nom) {
 }
 
 // The window's libraries are loaded when a window is about to be opened, not
-// before: none at the menu, none for a picture in the terminal, the module
-// and SDL once there is a window.
+// before: with a display, at the statistics screen (made ready while they
+// are read), none at the menu; without one, never, not even for the picture
+// in the terminal.
 TEST(ProgrammeAffichage, LesBibliothequesDeLaFenetreChargeesPourUneFenetreSeulement) {
     const ServeurX serveur("1024x768");
     if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
     for (const bool affichage : {false, true}) {
         SCOPED_TRACE(affichage ? "a display" : "no display");
         Terminal t(affichage ? toupie({{"DISPLAY", serveur.display}}) : toupie());
+        const auto fenetre = [&] {
+            return charge(t.pid(), "fenetre.so") && charge(t.pid(), "libSDL2");
+        };
+        const auto rien = [&] {
+            return !charge(t.pid(), "fenetre.so") && !charge(t.pid(), "libSDL2");
+        };
         ASSERT_TRUE(t.attend_texte("Choix ->"));
         ASSERT_TRUE(charge(t.pid(), "libc.so")); // the maps are read
-        EXPECT_FALSE(charge(t.pid(), "fenetre.so") || charge(t.pid(), "libSDL2"));
-        const std::size_t touche = jusqu_a_la_touche(t);
+        EXPECT_TRUE(rien());
+        t.envoie("1\n");
+        ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
         if (affichage) {
-            EXPECT_TRUE(t.attend([&] { return charge(t.pid(), "libSDL2"); }));
-            EXPECT_TRUE(charge(t.pid(), "fenetre.so"));
+            EXPECT_TRUE(t.attend(fenetre));
         } else {
+            t.lit_pendant(100ms);
+            EXPECT_TRUE(rien());
+        }
+        const std::size_t touche = t.sortie().size();
+        t.envoie("x");
+        if (!affichage) {
             ASSERT_TRUE(
                 t.attend([&] { return t.sortie().find(DEMI_BLOC, touche) != std::string::npos; }));
-            EXPECT_FALSE(charge(t.pid(), "fenetre.so") || charge(t.pid(), "libSDL2"));
+            EXPECT_TRUE(rien());
         }
         fin_normale(t);
     }
