@@ -82,10 +82,10 @@ run_tidy() {
     if [ ! -f build/debug/compile_commands.json ]; then
         cmake --preset debug >/dev/null
     fi
-    local dirs='(model|geometry|render|platform|app|tools)'
+    local dirs='(model|geometry|render|platform|app|snap|tools)'
     say "clang-tidy on $dirs/*.cpp"
     # run-clang-tidy forces colours; the log is kept plain (pipefail keeps its status).
-    local status=0 headers="^$root/(model|geometry|render|platform|app|tools|fuzz)/"
+    local status=0 headers="^$root/(model|geometry|render|platform|app|snap|tools|fuzz)/"
     $tidy -p build/debug -quiet -j "$jobs" -header-filter="$headers" \
         "^$root/$dirs/[^/]*\.cpp\$" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >build/clang-tidy.log ||
         status=$?

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/image.h"
-#include "app/snap_image.h"
+#include "snap/images.h"
 #include "model/asc.h"
 #include "platform/vga.h"
 #include "render/tampon.h"

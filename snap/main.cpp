@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/image.h"
-#include "app/snap_image.h"
+#include "snap/images.h"
 #include "model/asc.h"
 #include "render/tampon.h"
 

@@ -1,4 +1,4 @@
-#include "app/snap_image.h"
+#include "snap/images.h"
 
 #include <gif_lib.h>
 #include <png.h>
