@@ -25,6 +25,7 @@ const char USAGE[] =
     "        toupie-snap FICHIER.asc --angles DEBUT:FIN[:PAS] --out IMAGE.png\n"
     "        toupie-snap FICHIER.asc [--angles DEBUT:FIN[:PAS]] [--fps N] --gif TOUR.gif\n"
     "        toupie-snap --help | --version\n"
+    "Avec --out comme avec --gif : [--scale N] [--aspect F] [--transparent].\n"
     "\n"
     "Lit le modèle FICHIER.asc comme le visualiseur et écrit ses images :\n"
     "  --out IMAGE.png  l'image à l'angle A, en PNG 320x200 à palette (les index de l'image) ;\n"

@@ -385,5 +385,36 @@ TEST(SnapFormats, ValeursInvalidesStatut2EtMessage) {
     }
 }
 
+// Every option is told of in the help and in the manual page, with its value.
+TEST(SnapFormats, ChaqueOptionDansLAideEtLeManuel) {
+    Dossier d;
+    const auto r = snap({"--help"}, d);
+    ASSERT_EQ(r.statut, 0);
+    const std::string manuel =
+        lit_fichier(std::filesystem::path(TOUPIE_MODELS_DIR).parent_path().string() +
+                    "/packaging/toupie-snap.1.in");
+    ASSERT_FALSE(manuel.empty());
+    struct Cas {
+        const char* aide;   // its line in the help
+        const char* manuel; // its entry in the page
+    };
+    const Cas table[] = {
+        {"  --out IMAGE.png ", ".BI \\-\\-out \" IMAGE.png\"\n"},
+        {"  --gif TOUR.gif ", ".BI \\-\\-gif \" TOUR.gif\"\n"},
+        {"  --angle A ", ".BI \\-\\-angle \" A\"\n"},
+        {"  --angles DEBUT:FIN[:PAS]\n", ".BI \\-\\-angles \" DEBUT\" : FIN"},
+        {"  --fps N ", ".BI \\-\\-fps \" N\"\n"},
+        {"  --scale N ", ".BI \\-\\-scale \" N\"\n"},
+        {"  --aspect F ", ".BI \\-\\-aspect \" F\"\n"},
+        {"  --transparent ", ".B \\-\\-transparent\n"},
+        {"  --help ", ".BR \\-h \", \" \\-\\-help\n"},
+        {"  --version ", ".B \\-\\-version\n"},
+    };
+    for (const auto& c : table) {
+        EXPECT_NE(r.sortie.find(c.aide), std::string::npos) << c.aide;
+        EXPECT_NE(manuel.find(std::string(".TP\n") + c.manuel), std::string::npos) << c.manuel;
+    }
+}
+
 } // namespace
 } // namespace toupie
