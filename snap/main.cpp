@@ -27,12 +27,13 @@ bool lit_modele(const char* nom) {
     char message[4352];
     const int fd = open(nom, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
-    if (fd < 0) {
-        const int erreur = errno;
+    // The reader's own message when the file cannot be opened.
+    const auto echec_ouverture = [nom](int erreur) {
         std::fprintf(stderr, "toupie-snap : %s : impossible d'ouvrir le fichier en lecture (%s)\n",
                      nom, std::strerror(erreur));
         return false;
-    }
+    };
+    if (fd < 0) return echec_ouverture(errno);
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         std::fprintf(stderr,
                      "toupie-snap : %s : c'est %s, et non un fichier ordinaire : un modèle se "
@@ -45,10 +46,9 @@ bool lit_modele(const char* nom) {
     if (drapeaux >= 0) fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK);
     std::FILE* f = fdopen(fd, "r");
     if (f == nullptr) {
-        std::fprintf(stderr, "toupie-snap : %s : impossible d'ouvrir le fichier en lecture (%s)\n",
-                     nom, std::strerror(errno));
+        const int erreur = errno;
         close(fd);
-        return false;
+        return echec_ouverture(erreur);
     }
     const bool ok = toupie::lireASC(f, nom, message, sizeof message) == toupie::Lecture::ok;
     std::fclose(f);

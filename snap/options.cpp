@@ -88,6 +88,25 @@ const option OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// Where the value of each option that takes one goes.
+struct Champ {
+    int code;
+    const char* Options::*valeur;
+};
+constexpr Champ CHAMPS[] = {
+    {OPTION_OUT, &Options::png},       {OPTION_GIF, &Options::gif},
+    {OPTION_ANGLE, &Options::angle},   {OPTION_ANGLES, &Options::serie},
+    {OPTION_SCALE, &Options::echelle}, {OPTION_ASPECT, &Options::forme},
+    {OPTION_FPS, &Options::rythme},
+};
+
+const char** valeur_de(Options& o, int code) {
+    for (const Champ& c : CHAMPS) {
+        if (c.code == code) return &(o.*c.valeur);
+    }
+    return nullptr;
+}
+
 [[gnu::format(printf, 1, 2)]] std::string texte(const char* format, ...) {
     char tampon[1024];
     std::va_list args;
@@ -324,7 +343,11 @@ int lit_options(int argc, char** argv, Options& o) {
     // the list: whatever POSIXLY_CORRECT says), and all that follows --.
     std::vector<const char*> fichiers;
     for (int c; (c = getopt_long(argc, argv, "-:h", OPTIONS, nullptr)) != -1;) {
-        const char** valeur = nullptr;
+        if (const char** valeur = valeur_de(o, c)) {
+            if (*valeur != nullptr) note(texte("%s est donné deux fois", nom_option(c).c_str()));
+            *valeur = optarg;
+            continue;
+        }
         switch (c) {
         case 1:
             fichiers.push_back(optarg);
@@ -332,27 +355,6 @@ int lit_options(int argc, char** argv, Options& o) {
         case 'h':
         case OPTION_VERSION:
             if (demande == 0) demande = c;
-            break;
-        case OPTION_OUT:
-            valeur = &o.png;
-            break;
-        case OPTION_GIF:
-            valeur = &o.gif;
-            break;
-        case OPTION_ANGLE:
-            valeur = &o.angle;
-            break;
-        case OPTION_ANGLES:
-            valeur = &o.serie;
-            break;
-        case OPTION_SCALE:
-            valeur = &o.echelle;
-            break;
-        case OPTION_ASPECT:
-            valeur = &o.forme;
-            break;
-        case OPTION_FPS:
-            valeur = &o.rythme;
             break;
         case OPTION_TRANSPARENT:
             o.transparent = true;
@@ -372,9 +374,6 @@ int lit_options(int argc, char** argv, Options& o) {
             break;
         }
         }
-        if (valeur == nullptr) continue;
-        if (*valeur != nullptr) note(texte("%s est donné deux fois", nom_option(c).c_str()));
-        *valeur = optarg;
     }
     if (demande == 'h') return affiche(USAGE, "l'aide");
     if (demande == OPTION_VERSION) return affiche(VERSION, "la version");

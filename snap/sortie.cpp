@@ -124,8 +124,10 @@ std::filesystem::path dossier_de(const std::string& cible) {
 // replaces or the one a new file gets; err tells why it could not.
 std::FILE* ouvre_temporaire(Sortie& s, bool existe, mode_t ancien, int& err) {
     const std::filesystem::path cible = s.cible;
-    std::string modele =
-        (dossier_de(s.cible) / ("." + cible.filename().string() + ".XXXXXX")).string();
+    std::string nom = ".";
+    nom += cible.filename().string();
+    nom += ".XXXXXX";
+    std::string modele = (dossier_de(s.cible) / nom).string();
     if (modele.size() >= sizeof temporaire_en_cours) {
         err = ENAMETOOLONG;
         return nullptr;
