@@ -30,6 +30,7 @@ bool faute(int sig) {
 char temporaire_en_cours[4096] = "";
 struct sigaction avant_nous[NSIG] {};
 sigset_t asynchrones; // the ending signals that come from outside
+sigset_t tous_fin;    // and those of a fault, which kill may send as well
 bool surveillance_prete = false;
 
 void au_signal(int sig, siginfo_t* info, void*) {
@@ -59,8 +60,10 @@ void prepare_surveillance() {
     if (surveillance_prete) return;
     surveillance_prete = true;
     sigemptyset(&asynchrones);
+    sigemptyset(&tous_fin);
     pour_chaque_signal_fin([](int sig) {
         if (!faute(sig)) sigaddset(&asynchrones, sig);
+        sigaddset(&tous_fin, sig);
     });
     struct sigaction sa {};
     sa.sa_sigaction = au_signal;
@@ -72,10 +75,11 @@ void prepare_surveillance() {
     });
 }
 
-// Signals wait while the handler's file name changes.
+// Signals wait while the handler's file name changes. Nothing there can
+// fault, so the signals of a fault, sent from outside, wait as well.
 struct Retenue {
     sigset_t avant;
-    Retenue() { sigprocmask(SIG_BLOCK, &asynchrones, &avant); }
+    Retenue() { sigprocmask(SIG_BLOCK, &tous_fin, &avant); }
     ~Retenue() { sigprocmask(SIG_SETMASK, &avant, nullptr); }
     Retenue(const Retenue&) = delete;
     Retenue& operator=(const Retenue&) = delete;
