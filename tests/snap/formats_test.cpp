@@ -208,6 +208,19 @@ TEST(SnapFormats, SuiteDAnglesEnPngNumerotes) {
         ASSERT_TRUE(p.lu) << k;
         EXPECT_EQ(p.index, image_ici(angles[k])) << k;
     }
+    // One that cannot be written ends the series there; those before it stay.
+    for (const char* nom :
+         {"tour-000.png", "tour-001.png", "tour-002.png", "tour-003.png", "tour-004.png"})
+        std::filesystem::remove(d.chemin() + "/" + nom);
+    std::filesystem::create_directory(d.chemin() + "/tour-002.png");
+    const auto echec = snap({m, "--angles", "10:-10:-5", "--out", d.chemin() + "/tour.png"}, d);
+    EXPECT_EQ(echec.statut, 1);
+    EXPECT_EQ(echec.erreurs, "toupie-snap : impossible d'écrire « " + d.chemin() +
+                                 "/tour-002.png » : c'est un dossier, et non un fichier qu'une "
+                                 "image remplace\n");
+    EXPECT_EQ(noms_dans(d.chemin()), (std::set<std::string>{"t.asc", "tour.txt", "tour-000.png",
+                                                            "tour-001.png", "tour-002.png"}));
+    EXPECT_EQ(lit_png(d.chemin() + "/tour-001.png").index, image_ici(5));
 }
 
 TEST(SnapFormats, NomsNumerotes) {
