@@ -410,20 +410,6 @@ bool terminal_ouvre() {
     return true;
 }
 
-// The terminal's cell in pixels: from the kernel's size when the terminal fills
-// it in, else as the terminal said it.
-bool cellule_en_pixels(const winsize& ws, int& l, int& h) {
-    l = h = 0;
-    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        l = ws.ws_xpixel / ws.ws_col;
-        h = ws.ws_ypixel / ws.ws_row;
-    } else if (capacites.cellule_largeur > 0 && capacites.cellule_hauteur > 0) {
-        l = capacites.cellule_largeur;
-        h = capacites.cellule_hauteur;
-    }
-    return l > 0 && h > 0;
-}
-
 // The picture in pixels, with the same rules as the half blocks: one write,
 // whole or held. False when skipped.
 bool montre_pixels(const winsize& ws, const char* image, const Palette& palette,
@@ -435,7 +421,7 @@ bool montre_pixels(const winsize& ws, const char* image, const Palette& palette,
         terminal.pixels_x = ws.ws_xpixel;
         terminal.pixels_y = ws.ws_ypixel;
         int l, h;
-        if (!cellule_en_pixels(ws, l, h) ||
+        if (!cellule_en_pixels(capacites, ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel, l, h) ||
             !dispose_pixels(terminal.pixels, ws.ws_row, ws.ws_col, l, h)) {
             terminal.pixels.rendu = Rendu::demi_blocs; // no size in pixels: half blocks from now on
             terminal.tout = true;

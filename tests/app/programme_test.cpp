@@ -412,3 +412,50 @@ TEST(Programme, UneToucheParmiLesReponsesFinitLAnimation) {
     EXPECT_EQ(t.en_attente(), 0) << "no reply is left for the shell";
     terminal_comme_avant(t, neufs);
 }
+
+// A terminal that says it draws pixels, with sizes that no terminal has (in
+// its replies or in the kernel's size fields): none is taken, the picture goes
+// on in half blocks, and a key ends the program at once, without a fault.
+TEST(Programme, DesTaillesAberrantesNeSontPasPrises) {
+    struct Cas {
+        const char* nom;
+        std::string reponses;
+        int lignes, colonnes, x_pixels, y_pixels; // the kernel's size, 0: as started
+    };
+    const Cas cas[] = {
+        {"sixel, cells of 10^9", "\x1b[?1;0;256S\x1b[6;1000000000;1000000000t\x1b[?62;4c", 0, 0, 0,
+         0},
+        {"sixel, cells of INT_MAX", "\x1b[?1;0;256S\x1b[6;2147483647;2147483647t\x1b[?62;4c", 0, 0,
+         0, 0},
+        {"kitty, cells of INT_MAX", "\x1b_Gi=31;OK\x1b\\\x1b[6;2147483647;2147483647t\x1b[?62;c", 0,
+         0, 0, 0},
+        {"kitty, text area and cell past any number",
+         "\x1b_Gi=31;OK\x1b\\\x1b[4;99999999999;99999999999t\x1b[6;99999999999;9t\x1b[?62;c", 0, 0,
+         0, 0},
+        {"sixel, the kernel's pixels at their largest", "\x1b[?1;0;256S\x1b[?62;4c", 24, 40, 65535,
+         40000},
+        {"kitty, the kernel's pixels at their largest", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", 25, 80,
+         65535, 65535},
+    };
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Terminal t(sans_reponse(d));
+        if (c.lignes > 0) t.redimensionne(c.lignes, c.colonnes, c.x_pixels, c.y_pixels);
+        jusqu_a_la_requete(t);
+        t.envoie(c.reponses);
+        const std::size_t avant = t.sortie().size();
+        ASSERT_TRUE(en_cours(t, 500ms));
+        EXPECT_NE(t.sortie().find(DEMI_BLOC, avant), std::string::npos) << "no half blocks";
+        EXPECT_EQ(t.sortie().find("\x1bP0;1;0q", avant), std::string::npos) << "a sixel picture";
+        EXPECT_EQ(t.sortie().find("\x1b_Ga=T", avant), std::string::npos) << "a kitty picture";
+        t.envoie("q");
+        const auto st = t.fin(5s);
+        ASSERT_TRUE(st) << "still running after the key";
+        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+        signature_seule(t);
+        terminal_comme_avant(t, neufs);
+    }
+}

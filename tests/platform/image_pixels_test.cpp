@@ -58,6 +58,9 @@ TEST(ImagePixels, LaPlusGrandeImage43CentreeDansLesPixels) {
     ImagePixels p;
     p.rendu = Rendu::sixel;
     EXPECT_FALSE(dispose_pixels(p, 1, 80, 6, 13)) << "one row, kept free: no room";
+    // Cells that no terminal has: refused, so that no offset in them can grow the picture.
+    EXPECT_FALSE(dispose_pixels(p, 24, 80, 2147483647, 2147483647));
+    EXPECT_FALSE(dispose_pixels(p, 24, 80, 9, CELLULE_PIXELS_MAX + 1));
     EXPECT_FALSE(dispose_pixels(p, 24, 80, 0, 0)) << "cells of unknown size";
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,74 @@ TEST(RequeteTerminal, SansReponseLesDemiBlocsEtColortermPourLes24Bits) {
     Capacites kitty{};
     kitty.kitty = true;
     EXPECT_EQ(choisit_rendu(kitty, {"tmux-256color", nullptr, true}), Rendu::demi_blocs);
+}
+
+// Sizes no terminal means (cells of a billion pixels, INT_MAX, past what a
+// number holds) are not said: the picture never takes them for real.
+TEST(RequeteTerminal, UneTailleHorsDeBorneNEstPasDite) {
+    struct Cas {
+        const char* reponse;
+        int cellule_l, cellule_h, texte_l, texte_h, sixel_l, sixel_h;
+    };
+    const Cas cas[] = {
+        {"\x1b[6;1000000000;1000000000t", 0, 0, 0, 0, 0, 0},
+        {"\x1b[6;2147483647;2147483647t", 0, 0, 0, 0, 0, 0},
+        {"\x1b[6;99999999999;9t", 0, 0, 0, 0, 0, 0},
+        {"\x1b[6;20;513t", 0, 0, 0, 0, 0, 0},
+        {"\x1b[6;512;512t", 512, 512, 0, 0, 0, 0},
+        {"\x1b[4;2147483647;640t", 0, 0, 0, 0, 0, 0},
+        {"\x1b[4;65536;640t", 0, 0, 0, 0, 0, 0},
+        {"\x1b[4;65535;65535t", 0, 0, 65535, 65535, 0, 0},
+        {"\x1b[?2;0;2147483647;975S", 0, 0, 0, 0, 0, 0},
+        {"\x1b[?2;0;1000;975S", 0, 0, 0, 0, 1000, 975},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.reponse);
+        Capacites lu{};
+        ASSERT_EQ(longueur_reponse(c.reponse), static_cast<int>(std::strlen(c.reponse)));
+        analyse_reponse(lu, c.reponse);
+        EXPECT_EQ(lu.cellule_largeur, c.cellule_l);
+        EXPECT_EQ(lu.cellule_hauteur, c.cellule_h);
+        EXPECT_EQ(lu.texte_largeur, c.texte_l);
+        EXPECT_EQ(lu.texte_hauteur, c.texte_h);
+        EXPECT_EQ(lu.sixel_largeur, c.sixel_l);
+        EXPECT_EQ(lu.sixel_hauteur, c.sixel_h);
+    }
+}
+
+// The cell from the kernel's size when it is filled in and sensible, else as
+// the terminal said.
+TEST(RequeteTerminal, LaCelluleDuNoyauPuisCelleDite) {
+    Capacites dite{};
+    dite.cellule_largeur = 9;
+    dite.cellule_hauteur = 20;
+    struct Cas {
+        const char* nom;
+        int lignes, colonnes, x, y;
+        bool dite;
+        bool connue;
+        int l, h;
+    };
+    const Cas cas[] = {
+        {"noyau", 24, 80, 640, 480, true, true, 8, 20},
+        {"sans pixels du noyau", 24, 80, 0, 0, true, true, 9, 20},
+        {"rien de dit", 24, 80, 0, 0, false, false, 0, 0},
+        // stty cols 1 rows 1 with the pixel fields at their largest: no cell is that big.
+        {"noyau hors de borne", 1, 1, 65535, 65535, true, true, 9, 20},
+        {"noyau hors de borne, rien de dit", 1, 1, 65535, 65535, false, false, 0, 0},
+        {"plus de cellules que de pixels", 24, 80, 40, 10, false, false, 0, 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        int l = -1, h = -1;
+        EXPECT_EQ(
+            cellule_en_pixels(c.dite ? dite : Capacites{}, c.lignes, c.colonnes, c.x, c.y, l, h),
+            c.connue);
+        if (c.connue) {
+            EXPECT_EQ(l, c.l);
+            EXPECT_EQ(h, c.h);
+        }
+    }
 }
 
 TEST(RequeteTerminal, LaRequeteFinitParCsiC) {

@@ -218,10 +218,12 @@ int Terminal::curseur_colonne() const {
     return p.col;
 }
 
-void Terminal::redimensionne(int lignes, int colonnes) {
+void Terminal::redimensionne(int lignes, int colonnes, int x_pixels, int y_pixels) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(lignes);
     ws.ws_col = static_cast<unsigned short>(colonnes);
+    ws.ws_xpixel = static_cast<unsigned short>(x_pixels);
+    ws.ws_ypixel = static_cast<unsigned short>(y_pixels);
     ioctl(maitre_, TIOCSWINSZ, &ws);
     vterm_set_size(vt_, lignes, colonnes);
 }

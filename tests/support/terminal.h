@@ -68,7 +68,8 @@ class Terminal {
     int curseur_colonne() const;
     const std::string& sortie() const { return sortie_; } // every byte received
 
-    void redimensionne(int lignes, int colonnes); // TIOCSWINSZ, the child gets SIGWINCH
+    // TIOCSWINSZ, the child gets SIGWINCH; the pixel fields too when given.
+    void redimensionne(int lignes, int colonnes, int x_pixels = 0, int y_pixels = 0);
     void signal(int sig);
     // Closes the user's side, as when the terminal window goes away: the
     // child's side is hung up. Nothing more is read or sent afterwards.
