@@ -398,6 +398,9 @@ bool terminal_ouvre() {
                                 std::strncmp(term, "tmux", 4) == 0};
     terminal.vraies_couleurs = vraies_couleurs(capacites, env);
     terminal.pixels.rendu = choisit_rendu(capacites, env);
+    std::string efface; // for the signals too
+    efface_pixels(terminal.pixels, efface);
+    console_a_effacer(efface);
     terminal.pixels_lignes = terminal.pixels_colonnes = terminal.pixels_x = terminal.pixels_y = -1;
     terminal.synchro = capacites.synchro;
     terminal.demi_blocs = caracteres_utf8();
@@ -508,18 +511,17 @@ bool terminal_montre(const char* image, const Palette& palette) {
 
 void terminal_ferme() {
     // The last frame goes out whole, so that no sequence is left cut; a
-    // terminal that takes nothing for a second is given up.
-    for (int essais = 0; !terminal.perdu && terminal.envoye < terminal.sortie.size() && essais < 10;
-         ++essais) {
-        if (peut_ecrire(100)) ecrit();
-    }
+    // terminal that takes nothing within the bound is given up: the cut frame
+    // it has queued is dropped and its string ended.
+    const auto limite = maintenant() + std::chrono::milliseconds(DELAI_RENDU_MS);
+    ecrit_jusqu_a(limite);
+    const bool abandon = !terminal.perdu && terminal.envoye < terminal.sortie.size();
+    if (abandon) console_abandonne(terminal.fd);
     terminal.sortie.clear();
     terminal.envoye = 0;
     efface_pixels(terminal.pixels, terminal.sortie); // no image left in the terminal's memory
-    for (int essais = 0; !terminal.perdu && terminal.envoye < terminal.sortie.size() && essais < 10;
-         ++essais) {
-        if (peut_ecrire(100)) ecrit();
-    }
+    ecrit_jusqu_a(abandon ? maintenant() : limite);
+    if (terminal.envoye == terminal.sortie.size()) console_a_effacer({});
     terminal.sortie.clear();
     terminal.envoye = 0;
     if (reponses_sur(terminal.fd)) reponses_oublie();

@@ -459,3 +459,89 @@ TEST(Programme, DesTaillesAberrantesNeSontPasPrises) {
         terminal_comme_avant(t, neufs);
     }
 }
+
+namespace {
+
+// The child's output held until its writes wait: the buffer towards us is full.
+bool jusqu_au_blocage(Terminal& t) {
+    t.retiens(true);
+    return t.attend([&] { return t.sortie_pleine(); }, 20s);
+}
+
+} // namespace
+
+// A terminal that takes no more output (it stops reading, or Ctrl-S), then a
+// key or a signal: the program ends within the bound all the same, and once
+// the terminal reads again it is back in text mode, on its main screen, with
+// the cursor shown, whatever picture was cut; a kitty image is deleted.
+TEST(Programme, UnTerminalBloqueALaFin) {
+    enum class Mode { demi_blocs, sixel, kitty };
+    enum class Tenue { aucune, lecteur_arrete, ctrl_s }; // how the output is held
+    struct Cas {
+        const char* nom;
+        Mode mode;
+        Tenue tenue;
+        int sig; // 0: the key q
+    };
+    const Cas cas[] = {
+        {"half blocks, a key", Mode::demi_blocs, Tenue::lecteur_arrete, 0},
+        {"half blocks, SIGTERM", Mode::demi_blocs, Tenue::lecteur_arrete, SIGTERM},
+        {"half blocks, Ctrl-S then a key", Mode::demi_blocs, Tenue::ctrl_s, 0},
+        {"sixel, a key", Mode::sixel, Tenue::lecteur_arrete, 0},
+        {"sixel, SIGHUP", Mode::sixel, Tenue::lecteur_arrete, SIGHUP},
+        {"kitty, a key", Mode::kitty, Tenue::lecteur_arrete, 0},
+        {"kitty, SIGTERM", Mode::kitty, Tenue::lecteur_arrete, SIGTERM},
+        {"kitty, Ctrl-S then SIGINT", Mode::kitty, Tenue::ctrl_s, SIGINT},
+        {"kitty, not held, SIGQUIT", Mode::kitty, Tenue::aucune, SIGQUIT},
+        {"kitty, not held, SIGALRM", Mode::kitty, Tenue::aucune, SIGALRM},
+    };
+    const std::string efface = "\x1b_Ga=d,d=I,q=2,i=7100\x1b\\";
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Lancement l = sous_coquille(sans_reponse(d)); // the shell turns core dumps off
+        Terminal t(l);
+        t.redimensionne(25, 80, 800, 500); // cells of 10x20 pixels
+        jusqu_a_la_requete(t);
+        if (c.mode == Mode::sixel) t.envoie("\x1b[?1;0;256S\x1b[?62;4c");
+        if (c.mode == Mode::kitty) t.envoie("\x1b_Gi=31;OK\x1b\\\x1b[?62;c");
+        if (c.mode == Mode::demi_blocs) t.envoie(XTERM[0] + XTERM[1] + XTERM[2]);
+        const char* image = c.mode == Mode::sixel   ? "\x1bP0;1;0q"
+                            : c.mode == Mode::kitty ? "\x1b_Ga=T"
+                                                    : DEMI_BLOC;
+        ASSERT_TRUE(t.attend([&] { return t.sortie().find(image) != std::string::npos; }));
+        const int pid = pid_enfant(t.pid());
+        ASSERT_GT(pid, 0);
+        if (c.tenue == Tenue::ctrl_s) {
+            t.envoie("\x13");
+            t.lit_pendant(100ms);
+            t.retiens(true);
+        } else if (c.tenue == Tenue::lecteur_arrete) {
+            ASSERT_TRUE(jusqu_au_blocage(t));
+        }
+        const std::size_t avant = t.sortie().size();
+        if (c.sig != 0)
+            kill(pid, c.sig);
+        else
+            t.envoie("q");
+        const auto st = t.fin(3s); // nothing read meanwhile
+        ASSERT_TRUE(st) << "still running on a terminal that takes nothing";
+        if (c.sig != 0) {
+            EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == c.sig) << *st;
+        } else {
+            EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+        }
+        t.retiens(false);
+        if (c.tenue == Tenue::ctrl_s) t.envoie("\x11"); // Ctrl-Q, if the output is still held
+        t.lit_pendant(300ms);
+        terminal_comme_avant(t, neufs);
+        if (c.sig == 0) {
+            EXPECT_NE(t.ecran().find(SIGNATURE), std::string::npos) << t.ecran();
+        }
+        if (c.mode == Mode::kitty) {
+            EXPECT_NE(t.sortie().find(efface, avant), std::string::npos) << "no image deleted";
+        }
+    }
+}

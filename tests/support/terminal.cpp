@@ -137,6 +137,10 @@ void Terminal::envoie(std::string_view octets) {
 }
 
 void Terminal::lit(std::chrono::milliseconds delai) {
+    if (retenu_) {
+        poll(nullptr, 0, static_cast<int>(delai.count()));
+        return;
+    }
     pollfd p{maitre_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(delai.count())) <= 0) return;
     char tampon[65536];
@@ -263,6 +267,11 @@ bool Terminal::memes_reglages(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
            cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+bool Terminal::sortie_pleine() const {
+    pollfd p{esclave_, POLLOUT, 0};
+    return poll(&p, 1, 0) == 0;
 }
 
 int Terminal::en_attente() const {
