@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -75,6 +77,8 @@ class PixelsDuTerminal : public testing::Test {
         ws.ws_xpixel = static_cast<unsigned short>(px);
         ws.ws_ypixel = static_cast<unsigned short>(py);
         ASSERT_EQ(openpty(&maitre, &esclave, nullptr, nullptr, &ws), 0);
+        if (const char* t = std::getenv("TERM")) terme = t;
+        setenv("TERM", "xterm-256color", 1); // a terminal that takes sequences, whatever ours is
         termios t{};
         tcgetattr(esclave, &t);
         cfmakeraw(&t);
@@ -104,6 +108,10 @@ class PixelsDuTerminal : public testing::Test {
         terminal_oublie_capacites();
         if (ordre) ordre_sorties = ordre;
         if (descripteur >= 0) terminal_descripteur = descripteur;
+        if (terme)
+            setenv("TERM", terme->c_str(), 1);
+        else
+            unsetenv("TERM");
         if (esclave >= 0) close(esclave);
         if (maitre >= 0) close(maitre);
     }
@@ -129,6 +137,7 @@ class PixelsDuTerminal : public testing::Test {
     int maitre = -1, esclave = -1, descripteur = -1;
     const Sortie* const* ordre = nullptr;
     std::string requete;
+    std::optional<std::string> terme; // TERM before the test
 };
 
 int compte(const std::string& s, const std::string& motif) {
