@@ -395,6 +395,24 @@ TEST(Programme, DesReponsesEnRetardNeSontPasDesTouches) {
     EXPECT_EQ(t.en_attente(), 1);
 }
 
+// A terminal that answers nothing: its answers are looked for all along, so
+// the key that ends the animation is read with them, as the manual says.
+TEST(Programme, SansReponseLaToucheEstLue) {
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    Terminal t(sans_reponse(d));
+    jusqu_a_la_requete(t);
+    ASSERT_TRUE(en_cours(t, 1500ms)); // past the second of the query
+    t.envoie("q");
+    const auto st = t.fin();
+    ASSERT_TRUE(st) << "the key was not seen";
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    signature_seule(t);
+    EXPECT_EQ(t.en_attente(), 0);
+    terminal_comme_avant(t, neufs);
+}
+
 TEST(Programme, UneToucheParmiLesReponsesFinitLAnimation) {
     Dossier d;
     ecrit_modeles(d);
