@@ -11,7 +11,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -389,12 +388,11 @@ bool console_touche_en_attente() {
 void console_a_effacer(std::string_view sequence) {
     prepare();
     Retenue r;
-    const std::size_t n = std::min(sequence.size(), sizeof a_effacer);
-    // A sequence cut would be worse than none.
     longueur_a_effacer = 0;
-    if (n < sequence.size()) return;
-    std::memcpy(a_effacer, sequence.data(), n);
-    longueur_a_effacer = static_cast<std::sig_atomic_t>(n);
+    // A sequence cut would be worse than none.
+    if (sequence.empty() || sequence.size() > sizeof a_effacer) return;
+    std::memcpy(a_effacer, sequence.data(), sequence.size());
+    longueur_a_effacer = static_cast<std::sig_atomic_t>(sequence.size());
 }
 
 void console_abandonne(int fd) {
