@@ -9,6 +9,7 @@
 // pixels, 16 bits each, little-endian), then reads: two bytes (the length,
 // up to 8191, and the time since the previous read in steps of 50 ms), and
 // the bytes read.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -154,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
     std::size_t i = 9;
     while (i + 2 <= taille) {
         const std::size_t demande = octets[i] | static_cast<std::size_t>(octets[i + 1] & 0x1F) << 8;
-        maintenant += (octets[i + 1] >> 5) * 50;
+        maintenant += static_cast<std::int64_t>(octets[i + 1] >> 5) * 50;
         i += 2;
         const std::size_t n = std::min(demande, taille - i);
         if (n > 0) { // a read; none: a wait that saw nothing
