@@ -405,12 +405,8 @@ TEST(Programme, SansReponseLaToucheEstLue) {
     jusqu_a_la_requete(t);
     ASSERT_TRUE(en_cours(t, 1500ms)); // past the second of the query
     t.envoie("q");
-    const auto st = t.fin();
-    ASSERT_TRUE(st) << "the key was not seen";
-    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
-    signature_seule(t);
+    fin_normale(t, neufs);
     EXPECT_EQ(t.en_attente(), 0);
-    terminal_comme_avant(t, neufs);
 }
 
 TEST(Programme, UneToucheParmiLesReponsesFinitLAnimation) {

@@ -166,31 +166,32 @@ TEST(RequeteTerminal, SansReponseLesDemiBlocsEtColortermPourLes24Bits) {
 TEST(RequeteTerminal, UneTailleHorsDeBorneNEstPasDite) {
     struct Cas {
         const char* reponse;
-        int cellule_l, cellule_h, texte_l, texte_h, sixel_l, sixel_h;
+        Capacites attendu;
     };
+    const Capacites rien{};
+    Capacites cellule = rien, texte = rien, sixel = rien;
+    cellule.cellule_largeur = cellule.cellule_hauteur = CELLULE_PIXELS_MAX;
+    texte.texte_largeur = texte.texte_hauteur = ZONE_PIXELS_MAX;
+    sixel.sixel_largeur = 1000;
+    sixel.sixel_hauteur = 975;
     const Cas cas[] = {
-        {"\x1b[6;1000000000;1000000000t", 0, 0, 0, 0, 0, 0},
-        {"\x1b[6;2147483647;2147483647t", 0, 0, 0, 0, 0, 0},
-        {"\x1b[6;99999999999;9t", 0, 0, 0, 0, 0, 0},
-        {"\x1b[6;20;513t", 0, 0, 0, 0, 0, 0},
-        {"\x1b[6;512;512t", 512, 512, 0, 0, 0, 0},
-        {"\x1b[4;2147483647;640t", 0, 0, 0, 0, 0, 0},
-        {"\x1b[4;65536;640t", 0, 0, 0, 0, 0, 0},
-        {"\x1b[4;65535;65535t", 0, 0, 65535, 65535, 0, 0},
-        {"\x1b[?2;0;2147483647;975S", 0, 0, 0, 0, 0, 0},
-        {"\x1b[?2;0;1000;975S", 0, 0, 0, 0, 1000, 975},
+        {"\x1b[6;1000000000;1000000000t", rien},
+        {"\x1b[6;2147483647;2147483647t", rien},
+        {"\x1b[6;99999999999;9t", rien},
+        {"\x1b[6;20;513t", rien},
+        {"\x1b[6;512;512t", cellule},
+        {"\x1b[4;2147483647;640t", rien},
+        {"\x1b[4;65536;640t", rien},
+        {"\x1b[4;65535;65535t", texte},
+        {"\x1b[?2;0;2147483647;975S", rien},
+        {"\x1b[?2;0;1000;975S", sixel},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.reponse);
         Capacites lu{};
         ASSERT_EQ(longueur_reponse(c.reponse), static_cast<int>(std::strlen(c.reponse)));
         analyse_reponse(lu, c.reponse);
-        EXPECT_EQ(lu.cellule_largeur, c.cellule_l);
-        EXPECT_EQ(lu.cellule_hauteur, c.cellule_h);
-        EXPECT_EQ(lu.texte_largeur, c.texte_l);
-        EXPECT_EQ(lu.texte_hauteur, c.texte_h);
-        EXPECT_EQ(lu.sixel_largeur, c.sixel_l);
-        EXPECT_EQ(lu.sixel_hauteur, c.sixel_h);
+        attendu_egal(lu, c.attendu);
     }
 }
 
