@@ -400,11 +400,12 @@ void console_abandonne(int fd) {
     Retenue r;
     struct stat a {
     }, b{};
+    const std::sig_atomic_t abandonne_avant = abandonne, vide_avant = vide;
     lache(fd);
-    // Our own terminal: the writes of the end wait no more; another one's, yes.
+    // Our own terminal: the writes of the end wait no more; another one's, as before.
     if (!(fstat(fd, &a) == 0 && fstat(sortie(), &b) == 0 && a.st_rdev == b.st_rdev && sortie_tty)) {
-        abandonne = 0;
-        vide = 0;
+        abandonne = abandonne_avant;
+        vide = vide_avant;
     }
 }
 
