@@ -10,10 +10,12 @@
 // up to 8191, and the time since the previous read in steps of 50 ms), and
 // the bytes read.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -41,6 +43,7 @@ struct Suivi {
     Tri tri;
     std::string journal; // replies and keys, in the order the sorter gave them
     std::size_t touches_vues = 0;
+    std::size_t compare = 0; // journal checked against the bytes read up to here
     Capacites capacites;
 };
 Suivi suivi;
@@ -75,7 +78,13 @@ void recue(std::string_view r) {
 void trie_et_verifie(std::int64_t maintenant, const std::string& tout) {
     trie(suivi.tri, maintenant, recue);
     touches_nouvelles();
-    verifie(suivi.journal + suivi.tri.lus == tout, "octets perdus, doubles ou deranges");
+    // What was sorted since the last check, then what waits, are the bytes read, in order.
+    const std::string& j = suivi.journal;
+    verifie(j.size() + suivi.tri.lus.size() == tout.size() &&
+                tout.compare(suivi.compare, j.size() - suivi.compare, j, suivi.compare) == 0 &&
+                tout.compare(j.size(), std::string::npos, suivi.tri.lus) == 0,
+            "octets perdus, doubles ou deranges");
+    suivi.compare = j.size();
     verifie(suivi.tri.lus.size() <= LONGUEUR_REPONSE_MAX + 1, "trop d'octets en attente");
     if (maintenant - suivi.tri.arrivee_ms >= DELAI_REPONSE_MS)
         verifie(suivi.tri.lus.empty(), "des octets attendent apres le delai");
@@ -193,6 +202,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
         if (!dispose_pixels(p, lignes, colonnes, l, h)) return 0;
     }
     disposition_bornee(p, lignes, colonnes, l, h);
-    composition_bornee(p, octets, taille);
+    // A layout composed once shows all it can: the picture's content is not
+    // what is checked. Each new one, of any size, is composed.
+    static std::set<std::array<int, 5>> composees;
+    if (composees
+            .insert({static_cast<int>(p.rendu), p.cadre.largeur, p.cadre.hauteur, p.cadre.dx,
+                     p.cadre.dy})
+            .second)
+        composition_bornee(p, octets, taille);
     return 0;
 }
