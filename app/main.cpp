@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/animation.h"
 #include "app/modeles.h"
 #include "app/saisie.h"
 #include "model/asc.h"
 #include "model/objet.h"
+#include "platform/console.h"
 #include "platform/sorties.h"
 #include "platform/vga.h"
 
@@ -36,7 +38,10 @@ bool sortie_ecrite() {
         if (copie >= 0 && close(copie) != 0) erreur_de_sortie = errno;
     }
     if (erreur_de_sortie == 0) return true;
-    std::fprintf(stderr, "toupie : erreur d'écriture : %s\n", std::strerror(erreur_de_sortie));
+    std::string message = "toupie : erreur d'écriture : ";
+    message += std::strerror(erreur_de_sortie);
+    message += '\n';
+    plateforme::console_ecrit(stderr, message); // the terminal may be the one that takes nothing
     return false;
 }
 
@@ -83,6 +88,10 @@ int main() {
 
     animation(angle);
 
-    std::fputs("toupie\ntoupie@example.org\nhttps://example.org/toupie", stdout);
+    // Within the bound of every write of the end: a terminal that takes nothing is not waited for.
+    if (!plateforme::console_ecrit(stdout,
+                                   "toupie\ntoupie@example.org\nhttps://example.org/toupie") &&
+        erreur_de_sortie == 0)
+        erreur_de_sortie = EAGAIN;
     return sortie_ecrite() ? EXIT_SUCCESS : EXIT_FAILURE;
 }

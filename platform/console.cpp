@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <term.h>
 #include <termios.h>
 #include <time.h>
@@ -29,6 +30,9 @@ namespace {
 constexpr char SEQ_TEXTE[] = "\x1b[0m\x1b[H\x1b[2J";            // own colours, home, clear
 constexpr char SEQ_GRAPHIQUE[] = "\x1b[?1049h\x1b[?25l";        // alternate screen, no cursor
 constexpr char SEQ_PRINCIPAL[] = "\x1b[0m\x1b[?25h\x1b[?1049l"; // colours, cursor, main screen
+// Ends a DCS or APC string that a cut picture left open (CAN, then ST for
+// the terminals that wait for it): what follows is read as text and controls.
+constexpr char SEQ_COUPE[] = "\x18\x1b\\";
 
 // The signals whose default action ends the program, besides the real-time
 // ones: the terminal is given back first, then the same signal ends it.
@@ -41,10 +45,6 @@ bool synchrone(int sig) {
     return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
            sig == SIGSYS || sig == SIGABRT;
 }
-
-// Giving the terminal back waits this long at most for a terminal that takes
-// no output (Ctrl-S, a stalled link): the program must still end.
-constexpr int DELAI_RENDU_MS = 200;
 
 } // namespace
 
@@ -77,6 +77,11 @@ volatile std::sig_atomic_t mode_brut = 0;       // `brut` is in force
 volatile std::sig_atomic_t ecran_graphique = 0; // alternate screen with the cursor hidden
 volatile std::sig_atomic_t suspendu = 0;        // stopped by Ctrl-Z, terminal given back
 std::atomic<bool> reprise{false};
+volatile std::sig_atomic_t abandonne = 0; // a write timed out: the writes of the end wait no more
+volatile std::sig_atomic_t vide = 0;      // and what the terminal had queued was dropped
+// What the picture leaves in the terminal's memory, and its deletion.
+char a_effacer[64];
+volatile std::sig_atomic_t longueur_a_effacer = 0;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 long long millisecondes() { // async-signal-safe
@@ -85,21 +90,22 @@ long long millisecondes() { // async-signal-safe
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
-// Writes without ever blocking longer than DELAI_RENDU_MS: through a file
-// description of our own that does not block, or else descriptor 1 made
-// non-blocking for the time of the write. Async-signal-safe.
-void ecrit_tout(const char* s, std::size_t n) {
-    const int fd = sortie_propre >= 0 ? sortie_propre : STDOUT_FILENO;
-    int drapeaux = -1;
-    if (sortie_propre < 0) {
-        drapeaux = fcntl(STDOUT_FILENO, F_GETFL);
-        if (drapeaux >= 0 && (drapeaux & O_NONBLOCK) == 0) {
-            fcntl(STDOUT_FILENO, F_SETFL, drapeaux | O_NONBLOCK);
-        } else {
-            drapeaux = -1;
-        }
+int sortie() {
+    return sortie_propre >= 0 ? sortie_propre : STDOUT_FILENO;
+}
+
+// Writes to `fd` without ever blocking longer than `attente_ms`: made
+// non-blocking for the time of the write when it is not already (our own file
+// description of the terminal is). False when not all of it was taken; a time
+// out gives the terminal up. Async-signal-safe.
+bool ecrit_tout(int fd, const char* s, std::size_t n, int attente_ms) {
+    int drapeaux = fcntl(fd, F_GETFL);
+    if (drapeaux >= 0 && (drapeaux & O_NONBLOCK) == 0) {
+        fcntl(fd, F_SETFL, drapeaux | O_NONBLOCK);
+    } else {
+        drapeaux = -1;
     }
-    const long long fin = millisecondes() + DELAI_RENDU_MS;
+    const long long fin = millisecondes() + attente_ms;
     while (n > 0) {
         const ssize_t k = write(fd, s, n);
         if (k > 0) {
@@ -110,18 +116,59 @@ void ecrit_tout(const char* s, std::size_t n) {
         if (k < 0 && errno == EINTR) continue;
         if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const long long reste = fin - millisecondes();
-            if (reste <= 0) break; // the terminal takes nothing: given up
+            if (reste <= 0) { // the terminal takes nothing: given up
+                abandonne = 1;
+                break;
+            }
             pollfd p{fd, POLLOUT, 0};
             poll(&p, 1, static_cast<int>(reste));
             continue;
         }
         break; // the terminal is gone: nothing more to do
     }
-    if (drapeaux >= 0) fcntl(STDOUT_FILENO, F_SETFL, drapeaux);
+    if (drapeaux >= 0) fcntl(fd, F_SETFL, drapeaux);
+    return n == 0;
+}
+
+int attente_ms() {
+    return abandonne ? 0 : plateforme::DELAI_RENDU_MS;
+}
+
+// Drops what waits for the terminal and resumes its output (held by Ctrl-S: as
+// Ctrl-C typed there would do), then ends a cut string. SIGTTOU is
+// held: a program in the background is not stopped for it. Async-signal-safe.
+void lache(int fd) {
+    sigset_t ttou, avant;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &avant);
+    tcflush(fd, TCOFLUSH);
+    tcflow(fd, TCOOFF); // held by Ctrl-S, the output resumes only after a stop of ours
+    tcflow(fd, TCOON);
+    pthread_sigmask(SIG_SETMASK, &avant, nullptr);
+    abandonne = 1;
+    vide = 1;
+    ecrit_tout(fd, SEQ_COUPE, sizeof SEQ_COUPE - 1, 0);
+}
+
+// A sequence of the end: one that the terminal does not take within the bound
+// goes again after what the terminal had queued was dropped. Async-signal-safe.
+void ecrit_fin(const char* s, std::size_t n) {
+    if (ecrit_tout(sortie(), s, n, attente_ms()) || vide) return;
+    lache(sortie());
+    ecrit_tout(sortie(), s, n, 0);
 }
 
 template <std::size_t N> void ecrit_sequence(const char (&seq)[N]) {
-    ecrit_tout(seq, N - 1);
+    ecrit_tout(sortie(), seq, N - 1, attente_ms());
+}
+
+// Out of the graphics screen, whatever a cut picture left: its string ended,
+// its image deleted, then colours, cursor, main screen. Async-signal-safe.
+void quitte_graphique() {
+    ecrit_fin(SEQ_COUPE, sizeof SEQ_COUPE - 1);
+    if (longueur_a_effacer > 0) ecrit_fin(a_effacer, static_cast<std::size_t>(longueur_a_effacer));
+    ecrit_fin(SEQ_PRINCIPAL, sizeof SEQ_PRINCIPAL - 1);
 }
 
 void regle(const termios& t) {
@@ -138,7 +185,7 @@ void rend_terminal() {
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     pthread_sigmask(SIG_BLOCK, &ttou, &avant);
-    if (ecran_graphique && sequences) ecrit_sequence(SEQ_PRINCIPAL);
+    if (ecran_graphique && sequences) quitte_graphique();
     if (mode_brut && entree_tty) regle(origine); // whatever became of the sequence
     pthread_sigmask(SIG_SETMASK, &avant, nullptr);
     errno = e;
@@ -148,6 +195,8 @@ void rend_terminal() {
 // Here SIGTTOU is not held: resumed in the background, the program waits for
 // the foreground instead of taking the terminal from the shell.
 void reprend() {
+    abandonne = 0;
+    vide = 0; // the terminal may take output again
     if (mode_brut && entree_tty) regle(brut);
     if (suspendu && ecran_graphique && sequences) ecrit_sequence(SEQ_GRAPHIQUE);
     suspendu = 0;
@@ -287,7 +336,7 @@ void console_mode_texte() {
     std::fflush(stdout);
     Retenue r;
     if (sequences) {
-        if (ecran_graphique) ecrit_sequence(SEQ_PRINCIPAL);
+        if (ecran_graphique) quitte_graphique();
         ecrit_sequence(SEQ_TEXTE);
     }
     ecran_graphique = 0;
@@ -301,10 +350,13 @@ void console_ecran_graphique(bool oui) {
     Retenue r;
     if (oui == (ecran_graphique != 0)) return;
     if (sequences) {
-        if (oui)
+        if (oui) {
+            abandonne = 0;
+            vide = 0;
             ecrit_sequence(SEQ_GRAPHIQUE);
-        else
-            ecrit_sequence(SEQ_PRINCIPAL);
+        } else {
+            quitte_graphique();
+        }
     }
     ecran_graphique = oui ? 1 : 0;
 }
@@ -331,6 +383,41 @@ bool console_touche_en_attente() {
     } while (n < 0 && errno == EINTR);
     // A byte, the end of the input, a hang-up or no input at all: the wait is over.
     return n != 0;
+}
+
+void console_a_effacer(std::string_view sequence) {
+    prepare();
+    Retenue r;
+    longueur_a_effacer = 0;
+    // A sequence cut would be worse than none.
+    if (sequence.empty() || sequence.size() > sizeof a_effacer) return;
+    std::memcpy(a_effacer, sequence.data(), sequence.size());
+    longueur_a_effacer = static_cast<std::sig_atomic_t>(sequence.size());
+}
+
+void console_abandonne(int fd) {
+    prepare();
+    Retenue r;
+    struct stat a {
+    }, b{};
+    const std::sig_atomic_t abandonne_avant = abandonne, vide_avant = vide;
+    lache(fd);
+    // Our own terminal: the writes of the end wait no more; another one's, as before.
+    if (!(fstat(fd, &a) == 0 && fstat(sortie(), &b) == 0 && a.st_rdev == b.st_rdev && sortie_tty)) {
+        abandonne = abandonne_avant;
+        vide = vide_avant;
+    }
+}
+
+bool console_ecrit(std::FILE* flux, std::string_view texte) {
+    prepare();
+    const int fd = fileno(flux);
+    if (fd < 0 || isatty(fd) != 1)
+        return std::fwrite(texte.data(), 1, texte.size(), flux) == texte.size();
+    if (std::fflush(flux) != 0) return false;
+    Retenue r;
+    return ecrit_tout(fd == STDOUT_FILENO ? sortie() : fd, texte.data(), texte.size(),
+                      attente_ms());
 }
 
 bool console_reprise() {

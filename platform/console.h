@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string_view>
 
 #include "platform/retrace.h"
 
@@ -20,6 +22,22 @@ bool console_sequences();               // the terminal on descriptor 1 takes es
 bool terminal_a_sequences(int fd);      // the same asked now, of any terminal: TERM, terminfo
 bool console_reprise();                 // true once after each resume from a stop (Ctrl-Z,
                                         // then fg): a picture must be redrawn whole
+
+// At the end, a terminal that takes no output (Ctrl-S, a stalled link) is
+// waited for this long at most: it is then given up, and still given back.
+constexpr int DELAI_RENDU_MS = 200;
+// What the picture leaves in the terminal's memory, deleted by `sequence`
+// (at most 64 bytes; empty: nothing): written on every way out before the
+// terminal is given back, signals included.
+void console_a_effacer(std::string_view sequence);
+// The terminal of `fd` took nothing within DELAI_RENDU_MS at the end: what
+// waits in its queue (a cut picture) is dropped, its output resumed, and what
+// ends a cut string (CAN, ST) sent; the writes of the end wait no more.
+void console_abandonne(int fd);
+// `texte` to `flux` (stdout or stderr): to a terminal past stdio, after what
+// it holds, within the bound (false when the terminal did not take it all);
+// elsewhere through stdio, whose errors are the stream's.
+bool console_ecrit(std::FILE* flux, std::string_view texte);
 
 extern const Horloge horloge_systeme; // the platform's monotonic clock and sleep
 

@@ -10,6 +10,8 @@ namespace toupie::plateforme {
 
 bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int cellule_h) {
     if (lignes <= 0 || colonnes <= 0 || cellule_l <= 0 || cellule_h <= 0) return false;
+    // A cell past this is no terminal's: the picture's offset in it stays small.
+    if (cellule_l > CELLULE_PIXELS_MAX || cellule_h > CELLULE_PIXELS_MAX) return false;
     const long long total_l = static_cast<long long>(colonnes) * cellule_l;
     // A sixel image reaching the last row would scroll the screen: that row stays free.
     const int lignes_image = p.rendu == Rendu::sixel ? lignes - 1 : lignes;

@@ -27,7 +27,8 @@ struct ImagePixels {
 };
 
 // Where the picture goes in a terminal of `lignes` x `colonnes` cells of
-// `cellule_l` x `cellule_h` pixels; false when that is not known.
+// `cellule_l` x `cellule_h` pixels; false when that is not known (a cell past
+// CELLULE_PIXELS_MAX included).
 bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int cellule_h);
 
 // Appends the picture (nothing when it is the one the terminal shows, unless

@@ -398,6 +398,9 @@ bool terminal_ouvre() {
                                 std::strncmp(term, "tmux", 4) == 0};
     terminal.vraies_couleurs = vraies_couleurs(capacites, env);
     terminal.pixels.rendu = choisit_rendu(capacites, env);
+    std::string efface; // for the signals too
+    efface_pixels(terminal.pixels, efface);
+    console_a_effacer(efface);
     terminal.pixels_lignes = terminal.pixels_colonnes = terminal.pixels_x = terminal.pixels_y = -1;
     terminal.synchro = capacites.synchro;
     terminal.demi_blocs = caracteres_utf8();
@@ -408,20 +411,6 @@ bool terminal_ouvre() {
     terminal.sortie.reserve(1 << 16);
     terminal.envoye = 0;
     return true;
-}
-
-// The terminal's cell in pixels: from the kernel's size when the terminal fills
-// it in, else as the terminal said it.
-bool cellule_en_pixels(const winsize& ws, int& l, int& h) {
-    l = h = 0;
-    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        l = ws.ws_xpixel / ws.ws_col;
-        h = ws.ws_ypixel / ws.ws_row;
-    } else if (capacites.cellule_largeur > 0 && capacites.cellule_hauteur > 0) {
-        l = capacites.cellule_largeur;
-        h = capacites.cellule_hauteur;
-    }
-    return l > 0 && h > 0;
 }
 
 // The picture in pixels, with the same rules as the half blocks: one write,
@@ -435,7 +424,7 @@ bool montre_pixels(const winsize& ws, const char* image, const Palette& palette,
         terminal.pixels_x = ws.ws_xpixel;
         terminal.pixels_y = ws.ws_ypixel;
         int l, h;
-        if (!cellule_en_pixels(ws, l, h) ||
+        if (!cellule_en_pixels(capacites, ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel, l, h) ||
             !dispose_pixels(terminal.pixels, ws.ws_row, ws.ws_col, l, h)) {
             terminal.pixels.rendu = Rendu::demi_blocs; // no size in pixels: half blocks from now on
             terminal.tout = true;
@@ -522,18 +511,17 @@ bool terminal_montre(const char* image, const Palette& palette) {
 
 void terminal_ferme() {
     // The last frame goes out whole, so that no sequence is left cut; a
-    // terminal that takes nothing for a second is given up.
-    for (int essais = 0; !terminal.perdu && terminal.envoye < terminal.sortie.size() && essais < 10;
-         ++essais) {
-        if (peut_ecrire(100)) ecrit();
-    }
+    // terminal that takes nothing within the bound is given up: the cut frame
+    // it has queued is dropped and its string ended.
+    const auto limite = maintenant() + std::chrono::milliseconds(DELAI_RENDU_MS);
+    ecrit_jusqu_a(limite);
+    const bool abandon = !terminal.perdu && terminal.envoye < terminal.sortie.size();
+    if (abandon) console_abandonne(terminal.fd);
     terminal.sortie.clear();
     terminal.envoye = 0;
     efface_pixels(terminal.pixels, terminal.sortie); // no image left in the terminal's memory
-    for (int essais = 0; !terminal.perdu && terminal.envoye < terminal.sortie.size() && essais < 10;
-         ++essais) {
-        if (peut_ecrire(100)) ecrit();
-    }
+    ecrit_jusqu_a(abandon ? maintenant() : limite);
+    if (terminal.envoye == terminal.sortie.size()) console_a_effacer({});
     terminal.sortie.clear();
     terminal.envoye = 0;
     if (reponses_sur(terminal.fd)) reponses_oublie();

@@ -12,7 +12,7 @@ namespace toupie::plateforme {
 namespace {
 
 constexpr char ESC = '\x1b';
-constexpr std::size_t LONGUEUR_MAX = 4096; // longer is no reply of ours
+constexpr std::size_t LONGUEUR_MAX = LONGUEUR_REPONSE_MAX;
 
 bool parametre(char c) {
     return (c >= '0' && c <= '9') || c == ';' || c == ':';

@@ -3,6 +3,7 @@
 // kbhit and getch in the order typed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace toupie::plateforme {
 // Length of the reply at the start of `octets`; 0 when its first byte is a
 // key; -1 when it may be the start of a reply not all read yet.
 int longueur_reponse(std::string_view octets);
+
+// Longer is no reply of ours: what waits for the rest of a reply is at most this and a byte.
+constexpr std::size_t LONGUEUR_REPONSE_MAX = 4096;
 
 // A reply begun but not finished after this long was keys after all (Escape).
 constexpr std::int64_t DELAI_REPONSE_MS = 200;

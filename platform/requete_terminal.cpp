@@ -56,6 +56,11 @@ bool couleur_relue(std::string_view sgr) {
     return false;
 }
 
+// A size as a terminal may mean it: from 1 to `max`.
+bool dans(int n, int max) {
+    return n > 0 && n <= max;
+}
+
 } // namespace
 
 void analyse_reponse(Capacites& c, std::string_view r) {
@@ -86,7 +91,8 @@ void analyse_reponse(Capacites& c, std::string_view r) {
             const auto n = nombres(r.substr(3, r.size() - 4), ';');
             if (n.size() >= 3 && n[1] == 0) {
                 if (n[0] == 1 && n[2] > 0) c.registres = n[2];
-                if (n[0] == 2 && n.size() >= 4 && n[2] > 0 && n[3] > 0) {
+                if (n[0] == 2 && n.size() >= 4 && dans(n[2], ZONE_PIXELS_MAX) &&
+                    dans(n[3], ZONE_PIXELS_MAX)) {
                     c.sixel_largeur = n[2];
                     c.sixel_hauteur = n[3];
                 }
@@ -102,7 +108,9 @@ void analyse_reponse(Capacites& c, std::string_view r) {
     }
     if (fin == 't') { // CSI 4 ; height ; width t, CSI 6 ; height ; width t
         const auto n = nombres(r.substr(2, r.size() - 3), ';');
-        if (n.size() != 3 || n[1] <= 0 || n[2] <= 0) return;
+        if (n.size() != 3) return;
+        const int max = n[0] == 6 ? CELLULE_PIXELS_MAX : ZONE_PIXELS_MAX;
+        if (!dans(n[1], max) || !dans(n[2], max)) return;
         if (n[0] == 4) {
             c.texte_hauteur = n[1];
             c.texte_largeur = n[2];
@@ -111,6 +119,20 @@ void analyse_reponse(Capacites& c, std::string_view r) {
             c.cellule_largeur = n[2];
         }
     }
+}
+
+bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixels, int y_pixels,
+                       int& l, int& h) {
+    l = h = 0;
+    if (x_pixels > 0 && y_pixels > 0 && colonnes > 0 && lignes > 0) {
+        l = x_pixels / colonnes;
+        h = y_pixels / lignes;
+    }
+    if (!dans(l, CELLULE_PIXELS_MAX) || !dans(h, CELLULE_PIXELS_MAX)) {
+        l = c.cellule_largeur; // bounded when read
+        h = c.cellule_hauteur;
+    }
+    return dans(l, CELLULE_PIXELS_MAX) && dans(h, CELLULE_PIXELS_MAX);
 }
 
 Rendu choisit_rendu(const Capacites& c, const Environnement& e) {

@@ -23,8 +23,19 @@ struct Capacites {
     bool vraies_couleurs = false;                 // a 24-bit colour was read back as set
 };
 
+// The most a terminal can mean: a cell of a few hundred pixels, an area that
+// the kernel's size fields can hold. A size past them is taken as not said.
+constexpr int CELLULE_PIXELS_MAX = 512;
+constexpr int ZONE_PIXELS_MAX = 65535;
+
 // One reply, as platform/reponses.h cuts them out; anything else is ignored.
 void analyse_reponse(Capacites& c, std::string_view reponse);
+
+// A cell in pixels, from the kernel's size of the terminal (`lignes` x
+// `colonnes` cells, `x_pixels` x `y_pixels`) when it is filled in, else as the
+// terminal said; false when neither gives one within CELLULE_PIXELS_MAX.
+bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixels, int y_pixels,
+                       int& largeur, int& hauteur);
 
 enum class Rendu { demi_blocs, sixel, kitty };
 

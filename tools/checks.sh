@@ -2,7 +2,7 @@
 # The checks that come after the test suites (./dev.sh test runs this last):
 #   1. the fuzzing harnesses of fuzz/, built with clang, ASan and UBSan: every
 #      seed and regression file replayed by the plain replay programs, then
-#      each fuzzer for a bounded time (both at once);
+#      each fuzzer for a bounded time (all at once);
 #   2. clang-tidy over the program's own sources, with the checks of .clang-tidy;
 #   3. the layout of every C++ file against .clang-format.
 # Any finding fails the run. Findings are written under build/fuzz/findings/,
@@ -24,23 +24,30 @@ say() { printf 'checks: %s\n' "$*" >&2; }
 run_fuzz() {
     say "building the fuzzing harnesses (preset fuzz)"
     cmake --preset fuzz >/dev/null
-    cmake --build --preset fuzz --target fuzz_lecteur fuzz_image rejoue_lecteur rejoue_image
+    cmake --build --preset fuzz --target fuzz_lecteur fuzz_image fuzz_reponses \
+        rejoue_lecteur rejoue_image rejoue_reponses
 
     local bin=build/fuzz/fuzz findings=build/fuzz/findings
     mkdir -p "$findings"
     rm -f "$findings"/*
 
-    # Seeds: ours, the six models and the files of other programs, read in place.
+    # Seeds of the model harnesses: ours, the six models and the files of other
+    # programs, read in place; the replies' harness has its own.
     local seeds=(fuzz/regressions fuzz/corpus/lecteur fuzz/corpus/image)
     local d
     for d in models ../shared/asc-corpus; do
         [ -d "$d" ] && seeds+=("$d")
     done
+    local -A graines=([lecteur]="${seeds[*]}" [image]="${seeds[*]}" [reponses]=fuzz/corpus/reponses)
+    local -A dicos=([lecteur]=fuzz/asc.dict [image]=fuzz/asc.dict [reponses]=fuzz/reponses.dict)
+    local harnais=(lecteur image reponses)
 
     # Full-size replay first: the fuzzers cut long seeds to -max_len.
     local h
-    for h in lecteur image; do
-        if "$bin/rejoue_$h" "${seeds[@]}" >"$findings/rejoue_$h.log" 2>&1; then
+    for h in "${harnais[@]}"; do
+        local -a les_graines
+        read -r -a les_graines <<<"${graines[$h]}"
+        if "$bin/rejoue_$h" "${les_graines[@]}" >"$findings/rejoue_$h.log" 2>&1; then
             summary+=("replay $h: $(grep -c '^rejoue: .* octets)$' "$findings/rejoue_$h.log") files")
         else
             tail -n 40 "$findings/rejoue_$h.log" >&2
@@ -48,20 +55,22 @@ run_fuzz() {
         fi
     done
 
-    # The fuzzers, both at once, each adding new inputs to a scratch corpus.
+    # The fuzzers, all at once, each adding new inputs to a scratch corpus.
     work=$(mktemp -d "$root/build/fuzz/corpus.XXXXXX")
     trap 'rm -rf "$work"' EXIT
     local -A pids
-    for h in lecteur image; do
+    for h in "${harnais[@]}"; do
+        local -a les_graines
+        read -r -a les_graines <<<"${graines[$h]}"
         mkdir -p "$work/$h"
         say "fuzzing $h for ${seconds}s"
-        "$bin/fuzz_$h" "$work/$h" "${seeds[@]}" \
+        "$bin/fuzz_$h" "$work/$h" "${les_graines[@]}" \
             -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-            -dict=fuzz/asc.dict -print_final_stats=1 \
+            -dict="${dicos[$h]}" -print_final_stats=1 \
             -artifact_prefix="$root/$findings/$h-" >"$findings/fuzz_$h.log" 2>&1 &
         pids[$h]=$!
     done
-    for h in lecteur image; do
+    for h in "${harnais[@]}"; do
         if wait "${pids[$h]}"; then
             local runs
             runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$findings/fuzz_$h.log")
@@ -82,10 +91,10 @@ run_tidy() {
     if [ ! -f build/debug/compile_commands.json ]; then
         cmake --preset debug >/dev/null
     fi
-    local dirs='(model|geometry|render|platform|app|tools)'
+    local dirs='(model|geometry|render|platform|app|snap|tools)'
     say "clang-tidy on $dirs/*.cpp"
     # run-clang-tidy forces colours; the log is kept plain (pipefail keeps its status).
-    local status=0 headers="^$root/(model|geometry|render|platform|app|tools|fuzz)/"
+    local status=0 headers="^$root/(model|geometry|render|platform|app|snap|tools|fuzz)/"
     $tidy -p build/debug -quiet -j "$jobs" -header-filter="$headers" \
         "^$root/$dirs/[^/]*\.cpp\$" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >build/clang-tidy.log ||
         status=$?

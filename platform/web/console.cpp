@@ -59,6 +59,11 @@ bool terminal_a_sequences(int fd) {
     return fd == STDOUT_FILENO || fd == STDERR_FILENO;
 }
 
+// The page's terminal takes every write at once: stdio as it is.
+bool console_ecrit(std::FILE* flux, std::string_view texte) {
+    return std::fwrite(texte.data(), 1, texte.size(), flux) == texte.size();
+}
+
 // A page is never stopped and resumed.
 bool console_reprise() {
     return false;

@@ -396,6 +396,20 @@ TEST(Programme, DesReponsesEnRetardNeSontPasDesTouches) {
     EXPECT_EQ(t.en_attente(), 1);
 }
 
+// A terminal that answers nothing: its answers are looked for all along, so
+// the key that ends the animation is read with them, as the manual says.
+TEST(Programme, SansReponseLaToucheEstLue) {
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    Terminal t(sans_reponse(d));
+    jusqu_a_la_requete(t);
+    ASSERT_TRUE(en_cours(t, 1500ms)); // past the second of the query
+    t.envoie("q");
+    fin_normale(t, neufs);
+    EXPECT_EQ(t.en_attente(), 0);
+}
+
 TEST(Programme, UneToucheParmiLesReponsesFinitLAnimation) {
     Dossier d;
     ecrit_modeles(d);
@@ -412,4 +426,137 @@ TEST(Programme, UneToucheParmiLesReponsesFinitLAnimation) {
     signature_seule(t);
     EXPECT_EQ(t.en_attente(), 0) << "no reply is left for the shell";
     terminal_comme_avant(t, neufs);
+}
+
+// A terminal that says it draws pixels, with sizes that no terminal has (in
+// its replies or in the kernel's size fields): none is taken, the picture goes
+// on in half blocks, and a key ends the program at once, without a fault.
+TEST(Programme, DesTaillesAberrantesNeSontPasPrises) {
+    struct Cas {
+        const char* nom;
+        std::string reponses;
+        int lignes, colonnes, x_pixels, y_pixels; // the kernel's size, 0: as started
+    };
+    const Cas cas[] = {
+        {"sixel, cells of 10^9", "\x1b[?1;0;256S\x1b[6;1000000000;1000000000t\x1b[?62;4c", 0, 0, 0,
+         0},
+        {"sixel, cells of INT_MAX", "\x1b[?1;0;256S\x1b[6;2147483647;2147483647t\x1b[?62;4c", 0, 0,
+         0, 0},
+        {"kitty, cells of INT_MAX", "\x1b_Gi=31;OK\x1b\\\x1b[6;2147483647;2147483647t\x1b[?62;c", 0,
+         0, 0, 0},
+        {"kitty, text area and cell past any number",
+         "\x1b_Gi=31;OK\x1b\\\x1b[4;99999999999;99999999999t\x1b[6;99999999999;9t\x1b[?62;c", 0, 0,
+         0, 0},
+        {"sixel, the kernel's pixels at their largest", "\x1b[?1;0;256S\x1b[?62;4c", 24, 40, 65535,
+         40000},
+        {"kitty, the kernel's pixels at their largest", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", 25, 80,
+         65535, 65535},
+    };
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Terminal t(sans_reponse(d));
+        if (c.lignes > 0) t.redimensionne(c.lignes, c.colonnes, c.x_pixels, c.y_pixels);
+        jusqu_a_la_requete(t);
+        t.envoie(c.reponses);
+        const std::size_t avant = t.sortie().size();
+        ASSERT_TRUE(en_cours(t, 500ms));
+        EXPECT_NE(t.sortie().find(DEMI_BLOC, avant), std::string::npos) << "no half blocks";
+        EXPECT_EQ(t.sortie().find("\x1bP0;1;0q", avant), std::string::npos) << "a sixel picture";
+        EXPECT_EQ(t.sortie().find("\x1b_Ga=T", avant), std::string::npos) << "a kitty picture";
+        t.envoie("q");
+        const auto st = t.fin(5s);
+        ASSERT_TRUE(st) << "still running after the key";
+        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+        signature_seule(t);
+        terminal_comme_avant(t, neufs);
+    }
+}
+
+namespace {
+
+// The child's output held until its writes wait: the buffer towards us is full.
+bool jusqu_au_blocage(Terminal& t) {
+    t.retiens(true);
+    return t.attend([&] { return t.sortie_pleine(); }, 20s);
+}
+
+} // namespace
+
+// A terminal that takes no more output (it stops reading, or Ctrl-S), then a
+// key or a signal: the program ends within the bound all the same, and once
+// the terminal reads again it is back in text mode, on its main screen, with
+// the cursor shown, whatever picture was cut; a kitty image is deleted.
+TEST(Programme, UnTerminalBloqueALaFin) {
+    enum class Mode { demi_blocs, sixel, kitty };
+    enum class Tenue { aucune, lecteur_arrete, ctrl_s }; // how the output is held
+    struct Cas {
+        const char* nom;
+        Mode mode;
+        Tenue tenue;
+        int sig; // 0: the key q
+    };
+    const Cas cas[] = {
+        {"half blocks, a key", Mode::demi_blocs, Tenue::lecteur_arrete, 0},
+        {"half blocks, SIGTERM", Mode::demi_blocs, Tenue::lecteur_arrete, SIGTERM},
+        {"half blocks, Ctrl-S then a key", Mode::demi_blocs, Tenue::ctrl_s, 0},
+        {"sixel, a key", Mode::sixel, Tenue::lecteur_arrete, 0},
+        {"sixel, SIGHUP", Mode::sixel, Tenue::lecteur_arrete, SIGHUP},
+        {"kitty, a key", Mode::kitty, Tenue::lecteur_arrete, 0},
+        {"kitty, SIGTERM", Mode::kitty, Tenue::lecteur_arrete, SIGTERM},
+        {"kitty, Ctrl-S then SIGINT", Mode::kitty, Tenue::ctrl_s, SIGINT},
+        {"kitty, not held, SIGQUIT", Mode::kitty, Tenue::aucune, SIGQUIT},
+        {"kitty, not held, SIGALRM", Mode::kitty, Tenue::aucune, SIGALRM},
+    };
+    const std::string efface = "\x1b_Ga=d,d=I,q=2,i=7100\x1b\\";
+    Dossier d;
+    ecrit_modeles(d);
+    const termios neufs = reglages_neufs();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Lancement l = sous_coquille(sans_reponse(d)); // the shell turns core dumps off
+        Terminal t(l);
+        t.redimensionne(25, 80, 800, 500); // cells of 10x20 pixels
+        jusqu_a_la_requete(t);
+        if (c.mode == Mode::sixel) t.envoie("\x1b[?1;0;256S\x1b[?62;4c");
+        if (c.mode == Mode::kitty) t.envoie("\x1b_Gi=31;OK\x1b\\\x1b[?62;c");
+        if (c.mode == Mode::demi_blocs) t.envoie(XTERM[0] + XTERM[1] + XTERM[2]);
+        const char* image = c.mode == Mode::sixel   ? "\x1bP0;1;0q"
+                            : c.mode == Mode::kitty ? "\x1b_Ga=T"
+                                                    : DEMI_BLOC;
+        ASSERT_TRUE(t.attend([&] { return t.sortie().find(image) != std::string::npos; }));
+        const int pid = pid_enfant(t.pid());
+        ASSERT_GT(pid, 0);
+        if (c.tenue == Tenue::ctrl_s) {
+            t.envoie("\x13");
+            t.lit_pendant(100ms);
+            t.retiens(true);
+        } else if (c.tenue == Tenue::lecteur_arrete) {
+            ASSERT_TRUE(jusqu_au_blocage(t));
+        }
+        const std::size_t avant = t.sortie().size();
+        if (c.sig != 0)
+            kill(pid, c.sig);
+        else
+            t.envoie("q");
+        const auto st = t.fin(3s); // nothing read meanwhile
+        ASSERT_TRUE(st) << "still running on a terminal that takes nothing";
+        if (c.sig != 0) {
+            EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == c.sig) << *st;
+        } else {
+            EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+        }
+        t.retiens(false);
+        if (c.tenue == Tenue::ctrl_s) t.envoie("\x11"); // Ctrl-Q, if the output is still held
+        t.lit_pendant(300ms);
+        terminal_comme_avant(t, neufs);
+        if (c.sig == 0) {
+            EXPECT_NE(t.ecran().find(SIGNATURE), std::string::npos) << t.ecran();
+        }
+        if (c.mode == Mode::kitty) {
+            EXPECT_NE(t.sortie().find(efface, avant), std::string::npos) << "no image deleted";
+        }
+    }
 }

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -58,6 +60,9 @@ TEST(ImagePixels, LaPlusGrandeImage43CentreeDansLesPixels) {
     ImagePixels p;
     p.rendu = Rendu::sixel;
     EXPECT_FALSE(dispose_pixels(p, 1, 80, 6, 13)) << "one row, kept free: no room";
+    // Cells that no terminal has: refused, so that no offset in them can grow the picture.
+    EXPECT_FALSE(dispose_pixels(p, 24, 80, 2147483647, 2147483647));
+    EXPECT_FALSE(dispose_pixels(p, 24, 80, 9, CELLULE_PIXELS_MAX + 1));
     EXPECT_FALSE(dispose_pixels(p, 24, 80, 0, 0)) << "cells of unknown size";
 }
 
@@ -72,6 +77,8 @@ class PixelsDuTerminal : public testing::Test {
         ws.ws_xpixel = static_cast<unsigned short>(px);
         ws.ws_ypixel = static_cast<unsigned short>(py);
         ASSERT_EQ(openpty(&maitre, &esclave, nullptr, nullptr, &ws), 0);
+        if (const char* t = std::getenv("TERM")) terme = t;
+        setenv("TERM", "xterm-256color", 1); // a terminal that takes sequences, whatever ours is
         termios t{};
         tcgetattr(esclave, &t);
         cfmakeraw(&t);
@@ -101,6 +108,10 @@ class PixelsDuTerminal : public testing::Test {
         terminal_oublie_capacites();
         if (ordre) ordre_sorties = ordre;
         if (descripteur >= 0) terminal_descripteur = descripteur;
+        if (terme)
+            setenv("TERM", terme->c_str(), 1);
+        else
+            unsetenv("TERM");
         if (esclave >= 0) close(esclave);
         if (maitre >= 0) close(maitre);
     }
@@ -126,6 +137,7 @@ class PixelsDuTerminal : public testing::Test {
     int maitre = -1, esclave = -1, descripteur = -1;
     const Sortie* const* ordre = nullptr;
     std::string requete;
+    std::optional<std::string> terme; // TERM before the test
 };
 
 int compte(const std::string& s, const std::string& motif) {

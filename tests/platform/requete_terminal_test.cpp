@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,75 @@ TEST(RequeteTerminal, SansReponseLesDemiBlocsEtColortermPourLes24Bits) {
     Capacites kitty{};
     kitty.kitty = true;
     EXPECT_EQ(choisit_rendu(kitty, {"tmux-256color", nullptr, true}), Rendu::demi_blocs);
+}
+
+// Sizes no terminal means (cells of a billion pixels, INT_MAX, past what a
+// number holds) are not said: the picture never takes them for real.
+TEST(RequeteTerminal, UneTailleHorsDeBorneNEstPasDite) {
+    struct Cas {
+        const char* reponse;
+        Capacites attendu;
+    };
+    const Capacites rien{};
+    Capacites cellule = rien, texte = rien, sixel = rien;
+    cellule.cellule_largeur = cellule.cellule_hauteur = CELLULE_PIXELS_MAX;
+    texte.texte_largeur = texte.texte_hauteur = ZONE_PIXELS_MAX;
+    sixel.sixel_largeur = 1000;
+    sixel.sixel_hauteur = 975;
+    const Cas cas[] = {
+        {"\x1b[6;1000000000;1000000000t", rien},
+        {"\x1b[6;2147483647;2147483647t", rien},
+        {"\x1b[6;99999999999;9t", rien},
+        {"\x1b[6;20;513t", rien},
+        {"\x1b[6;512;512t", cellule},
+        {"\x1b[4;2147483647;640t", rien},
+        {"\x1b[4;65536;640t", rien},
+        {"\x1b[4;65535;65535t", texte},
+        {"\x1b[?2;0;2147483647;975S", rien},
+        {"\x1b[?2;0;1000;975S", sixel},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.reponse);
+        Capacites lu{};
+        ASSERT_EQ(longueur_reponse(c.reponse), static_cast<int>(std::strlen(c.reponse)));
+        analyse_reponse(lu, c.reponse);
+        attendu_egal(lu, c.attendu);
+    }
+}
+
+// The cell from the kernel's size when it is filled in and sensible, else as
+// the terminal said.
+TEST(RequeteTerminal, LaCelluleDuNoyauPuisCelleDite) {
+    Capacites dite{};
+    dite.cellule_largeur = 9;
+    dite.cellule_hauteur = 20;
+    struct Cas {
+        const char* nom;
+        int lignes, colonnes, x, y;
+        bool dite;
+        bool connue;
+        int l, h;
+    };
+    const Cas cas[] = {
+        {"noyau", 24, 80, 640, 480, true, true, 8, 20},
+        {"sans pixels du noyau", 24, 80, 0, 0, true, true, 9, 20},
+        {"rien de dit", 24, 80, 0, 0, false, false, 0, 0},
+        // stty cols 1 rows 1 with the pixel fields at their largest: no cell is that big.
+        {"noyau hors de borne", 1, 1, 65535, 65535, true, true, 9, 20},
+        {"noyau hors de borne, rien de dit", 1, 1, 65535, 65535, false, false, 0, 0},
+        {"plus de cellules que de pixels", 24, 80, 40, 10, false, false, 0, 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        int l = -1, h = -1;
+        EXPECT_EQ(
+            cellule_en_pixels(c.dite ? dite : Capacites{}, c.lignes, c.colonnes, c.x, c.y, l, h),
+            c.connue);
+        if (c.connue) {
+            EXPECT_EQ(l, c.l);
+            EXPECT_EQ(h, c.h);
+        }
+    }
 }
 
 TEST(RequeteTerminal, LaRequeteFinitParCsiC) {

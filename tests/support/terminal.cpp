@@ -137,6 +137,10 @@ void Terminal::envoie(std::string_view octets) {
 }
 
 void Terminal::lit(std::chrono::milliseconds delai) {
+    if (retenu_) {
+        poll(nullptr, 0, static_cast<int>(delai.count()));
+        return;
+    }
     pollfd p{maitre_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(delai.count())) <= 0) return;
     char tampon[65536];
@@ -218,10 +222,12 @@ int Terminal::curseur_colonne() const {
     return p.col;
 }
 
-void Terminal::redimensionne(int lignes, int colonnes) {
+void Terminal::redimensionne(int lignes, int colonnes, int x_pixels, int y_pixels) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(lignes);
     ws.ws_col = static_cast<unsigned short>(colonnes);
+    ws.ws_xpixel = static_cast<unsigned short>(x_pixels);
+    ws.ws_ypixel = static_cast<unsigned short>(y_pixels);
     ioctl(maitre_, TIOCSWINSZ, &ws);
     vterm_set_size(vt_, lignes, colonnes);
 }
@@ -261,6 +267,11 @@ bool Terminal::memes_reglages(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
            cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+bool Terminal::sortie_pleine() const {
+    pollfd p{esclave_, POLLOUT, 0};
+    return poll(&p, 1, 0) == 0;
 }
 
 int Terminal::en_attente() const {

@@ -68,11 +68,17 @@ class Terminal {
     int curseur_colonne() const;
     const std::string& sortie() const { return sortie_; } // every byte received
 
-    void redimensionne(int lignes, int colonnes); // TIOCSWINSZ, the child gets SIGWINCH
+    // TIOCSWINSZ, the child gets SIGWINCH; the pixel fields too when given.
+    void redimensionne(int lignes, int colonnes, int x_pixels = 0, int y_pixels = 0);
     void signal(int sig);
     // Closes the user's side, as when the terminal window goes away: the
     // child's side is hung up. Nothing more is read or sent afterwards.
     void raccroche();
+    // While held, nothing is read from the child (a terminal that stops reading):
+    // its output fills the pseudo-terminal's buffer, then its writes wait.
+    void retiens(bool oui) { retenu_ = oui; }
+    // The child's side takes no more output: the buffer towards us is full.
+    bool sortie_pleine() const;
     // Waits for the child to end; returns its wait status, or nullopt when the time is out.
     std::optional<int> fin(std::chrono::milliseconds delai = 10s);
     // The terminal settings as the child's side sees them.
@@ -95,6 +101,7 @@ class Terminal {
     std::string reponses_; // the emulator's answers, not sent yet
     bool curseur_visible_ = true;
     bool ecran_alternatif_ = false;
+    bool retenu_ = false;
     std::optional<int> statut_;
 };
 

@@ -25,88 +25,28 @@
 #include <vector>
 
 #include "app/image.h"
-#include "app/snap_image.h"
 #include "model/asc.h"
 #include "platform/vga.h"
 #include "render/tampon.h"
+#include "snap/images.h"
+#include "tests/snap/outils.h"
 #include "tests/support/niveaux.h"
 #include "tests/support/terminal.h"
 
 namespace toupie {
 namespace {
 
+using test::charge;
 using test::Dossier;
+using test::est_gif;
+using test::est_png;
+using test::image_ici;
 using test::lit_fichier;
-
-struct Resultat {
-    int statut = -1; // exit status, or -1 if it did not exit
-    int signal = 0;  // the signal that ended it, if one did
-    std::string sortie, erreurs;
-};
-
-// Runs toupie-snap with `args`, stdout and stderr kept apart, stdin empty;
-// stdout goes to `sortie` if one is given. `dans_l_enfant` runs just before the exec.
-Resultat snap(const std::vector<std::string>& args, const Dossier& d,
-              const std::string& sortie = "", const std::function<void()>& dans_l_enfant = {}) {
-    const std::string out = sortie.empty() ? d.chemin() + "/.stdout" : sortie,
-                      err = d.chemin() + "/.stderr";
-    std::vector<std::string> tous{TOUPIE_SNAP_BIN};
-    tous.insert(tous.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : tous)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int e = open("/dev/null", O_RDONLY);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int r = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(e, 0);
-        dup2(o, 1);
-        dup2(r, 2);
-        if (dans_l_enfant) dans_l_enfant();
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int statut = 0;
-    waitpid(pid, &statut, 0);
-    Resultat res;
-    res.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-    res.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
-    res.sortie = sortie.empty() ? lit_fichier(out) : "";
-    res.erreurs = lit_fichier(err);
-    return res;
-}
-
-// The names in a folder, the test's own .stdout and .stderr aside.
-std::set<std::string> noms_dans(const std::string& dossier) {
-    std::set<std::string> noms;
-    for (const auto& e : std::filesystem::directory_iterator(dossier)) {
-        const std::string nom = e.path().filename().string();
-        if (nom != ".stdout" && nom != ".stderr") noms.insert(nom);
-    }
-    return noms;
-}
-
-bool est_png(const std::string& chemin) {
-    return lit_fichier(chemin).rfind("\x89PNG\r\n", 0) == 0;
-}
-bool est_gif(const std::string& chemin) {
-    return lit_fichier(chemin).rfind("GIF89a", 0) == 0;
-}
-
-const char TETRAEDRE[] = "Named object: \"t\"\n"
-                         "Tri-mesh, Vertices: 4 Faces: 4\n"
-                         "Vertex list:\n"
-                         "Vertex 0: X:-20 Y:-20 Z:-20\n"
-                         "Vertex 1: X:20 Y:-20 Z:-20\n"
-                         "Vertex 2: X:0 Y:20 Z:-20\n"
-                         "Vertex 3: X:0 Y:0 Z:20\n"
-                         "Face list:\n"
-                         "Face 0: A:0 B:2 C:1 AB:1 BC:1 CA:1\n"
-                         "Face 1: A:0 B:1 C:3 AB:1 BC:1 CA:1\n"
-                         "Face 2: A:1 B:2 C:3 AB:1 BC:1 CA:1\n"
-                         "Face 3: A:2 B:0 C:3 AB:1 BC:1 CA:1\n";
+using test::lit_png;
+using test::noms_dans;
+using test::Png;
+using test::snap;
+using test::TETRAEDRE;
 
 TEST(SnapArguments, AideSurLaSortieStandard) {
     Dossier d;
@@ -478,54 +418,6 @@ TEST(SnapFichiers, DisquePleinSurUnTmpfs) {
 
 // --- The files ---
 
-struct Png {
-    bool lu = false;
-    png_uint_32 largeur = 0, hauteur = 0;
-    int profondeur = 0, type = 0, entrees = 0;
-    std::array<png_color, 256> palette{};
-    std::vector<unsigned char> index;
-};
-
-// Plain libpng, so that the indices and the palette are seen as stored.
-Png lit_png(const std::string& chemin) {
-    Png p;
-    std::FILE* f = std::fopen(chemin.c_str(), "rb");
-    if (f == nullptr) return p;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    p.index.resize(320 * 200);
-    std::vector<png_bytep> rangees(200);
-    for (int y = 0; y < 200; ++y)
-        rangees[static_cast<std::size_t>(y)] = &p.index[static_cast<std::size_t>(y * 320)];
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_read_info(png, info);
-        p.largeur = png_get_image_width(png, info);
-        p.hauteur = png_get_image_height(png, info);
-        p.profondeur = png_get_bit_depth(png, info);
-        p.type = png_get_color_type(png, info);
-        png_colorp plte = nullptr;
-        if (png_get_PLTE(png, info, &plte, &p.entrees) != 0) {
-            std::memcpy(p.palette.data(), plte,
-                        sizeof(png_color) * static_cast<std::size_t>(std::min(p.entrees, 256)));
-        }
-        if (p.largeur == 320 && p.hauteur == 200 && p.profondeur == 8 &&
-            p.type == PNG_COLOR_TYPE_PALETTE) {
-            png_read_image(png, rangees.data());
-            png_read_end(png, nullptr);
-            p.lu = true;
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return p;
-}
-
-std::vector<unsigned char> image_ici(std::int16_t angle) {
-    compose_image(angle);
-    return {virtuel, virtuel + TAILLE_TAMPON};
-}
-
 // FNV-1a, 64 bits: the golden digest of a frame's 64000 indices.
 std::uint64_t empreinte(const std::vector<unsigned char>& octets) {
     std::uint64_t h = 14695981039346656037ULL;
@@ -534,14 +426,6 @@ std::uint64_t empreinte(const std::vector<unsigned char>& octets) {
         h *= 1099511628211ULL;
     }
     return h;
-}
-
-bool charge(const std::string& chemin) {
-    char message[512] = "";
-    const bool ok = lireASC(chemin.c_str(), message, sizeof message) == Lecture::ok;
-    EXPECT_TRUE(ok) << message;
-    prepare_image();
-    return ok;
 }
 
 TEST(SnapPng, IndexEtPaletteDeLImage) {

@@ -1,0 +1,88 @@
+// toupie-snap: the frames of the viewer as pictures, for documentation, bug
+// reports and golden tests. Same reader, same frame composition as the viewer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/image.h"
+#include "model/asc.h"
+#include "render/tampon.h"
+#include "snap/images.h"
+#include "snap/options.h"
+#include "snap/sortie.h"
+
+namespace {
+
+using toupie::SNAP_STATUT_ECHEC;
+
+// The model is opened without blocking (a FIFO with no writer would wait for
+// ever) and read only if it is a regular file, with the viewer's reader.
+bool lit_modele(const char* nom) {
+    char message[4352];
+    const int fd = open(nom, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    // The reader's own message when the file cannot be opened.
+    const auto echec_ouverture = [nom](int erreur) {
+        std::fprintf(stderr, "toupie-snap : %s : impossible d'ouvrir le fichier en lecture (%s)\n",
+                     nom, std::strerror(erreur));
+        return false;
+    };
+    if (fd < 0) return echec_ouverture(errno);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr,
+                     "toupie-snap : %s : c'est %s, et non un fichier ordinaire : un modèle se "
+                     "lit d'un fichier\n",
+                     nom, toupie::nature_du_fichier(st.st_mode));
+        close(fd);
+        return false;
+    }
+    const int drapeaux = fcntl(fd, F_GETFL);
+    if (drapeaux >= 0) fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "r");
+    if (f == nullptr) {
+        const int erreur = errno;
+        close(fd);
+        return echec_ouverture(erreur);
+    }
+    const bool ok = toupie::lireASC(f, nom, message, sizeof message) == toupie::Lecture::ok;
+    std::fclose(f);
+    if (!ok) std::fprintf(stderr, "toupie-snap : %s\n", message);
+    return ok;
+}
+
+int exporte(const toupie::Options& o) {
+    if (!lit_modele(o.modele)) return SNAP_STATUT_ECHEC;
+    toupie::prepare_image();
+    std::string erreur;
+    bool ok = true;
+    if (o.png != nullptr) {
+        for (std::size_t k = 0; ok && k < o.images.size(); ++k) {
+            toupie::compose_image(o.angles[k]);
+            ok = toupie::snap_ecrit_png(o.images[k].c_str(), o.format, erreur);
+        }
+    } else {
+        ok = toupie::snap_ecrit_gif(o.gif, o.format, o.angles, o.centiemes, erreur);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "toupie-snap : %s\n", erreur.c_str());
+        return SNAP_STATUT_ECHEC;
+    }
+    if (!o.rythme_garde.empty()) std::fprintf(stderr, "toupie-snap : %s\n", o.rythme_garde.c_str());
+    return EXIT_SUCCESS;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    toupie::Options o;
+    int statut = toupie::lit_options(argc, argv, o);
+    if (statut < 0) statut = exporte(o);
+    toupie::libere_virtuel();
+    return statut;
+}

@@ -1,0 +1,396 @@
+#include "snap/options.h"
+
+#include <getopt.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <utility>
+
+#include "snap/sortie.h"
+
+namespace toupie {
+
+namespace {
+
+const char USAGE[] =
+    "Usage : toupie-snap FICHIER.asc [--angle A] --out IMAGE.png\n"
+    "        toupie-snap FICHIER.asc --angles DEBUT:FIN[:PAS] --out IMAGE.png\n"
+    "        toupie-snap FICHIER.asc [--angles DEBUT:FIN[:PAS]] [--fps N] --gif TOUR.gif\n"
+    "        toupie-snap --help | --version\n"
+    "Avec --out comme avec --gif : [--scale N] [--aspect F] [--transparent].\n"
+    "\n"
+    "Lit le modèle FICHIER.asc comme le visualiseur et écrit ses images :\n"
+    "  --out IMAGE.png  l'image à l'angle A, en PNG 320x200 à palette (les index de l'image) ;\n"
+    "                   avec --angles, une image par angle : IMAGE-000.png, IMAGE-001.png...\n"
+    "  --angle A        angle en degrés entiers, 0 par défaut, ramené entre 0 et 359\n"
+    "  --angles DEBUT:FIN[:PAS]\n"
+    "                   les angles de DEBUT à FIN compris, de PAS en PAS (1 par défaut, -1\n"
+    "                   si FIN est avant DEBUT), en degrés entiers ; 3600 images au plus\n"
+    "  --gif TOUR.gif   un GIF animé 320x240 qui boucle : un tour complet au rythme de\n"
+    "                   l'affichage (70,086 images par seconde, montrées à 50 par seconde),\n"
+    "                   ou les angles de --angles\n"
+    "  --fps N          les images par seconde du GIF, de 1 à 50 (50 par défaut) : le délai\n"
+    "                   d'une image de GIF est en centièmes, 100/N arrondi ; quand il ne\n"
+    "                   tombe pas juste, le rythme gardé est dit\n"
+    "  --scale N        chaque pixel en un carré de N x N pixels (le plus proche), de 1 à 8\n"
+    "  --aspect F       4:3 (320x240, la forme de l'écran ; par défaut pour le GIF) ou\n"
+    "                   16:10 (320x200, les pixels de l'image ; par défaut pour le PNG)\n"
+    "  --transparent    la bordure de l'image (sa couleur 0) transparente, en PNG et en GIF\n"
+    "  --help           affiche cette aide\n"
+    "  --version        affiche la version\n"
+    "\n"
+    "Le nom « - » écrit l'image sur la sortie standard, qui ne doit pas être un terminal.\n"
+    "Une option peut aussi s'écrire --option=valeur ; après --, tout est un nom de fichier.\n"
+    "L'image remplace le fichier existant seulement une fois complète.\n"
+    "\n"
+    "Exemples :\n"
+    "  toupie-snap teapot.asc --angle 30 --scale 2 --aspect 4:3 --out teapot.png\n"
+    "  toupie-snap torus.asc --angles 0:359:5 --out images/torus.png\n"
+    "  toupie-snap cube.asc --angles 0:89 --fps 25 --transparent --gif - > cube.gif\n"
+    "\n"
+    "Statut de sortie : 0 si l'image est écrite, 1 si le modèle ou l'image est en échec,\n"
+    "2 si les arguments sont invalides.\n";
+
+const char VERSION[] = "toupie-snap " TOUPIE_VERSION "\n";
+
+// Long options only, apart from -h; their codes stay clear of the letters.
+enum : int {
+    OPTION_OUT = 256,
+    OPTION_GIF,
+    OPTION_ANGLE,
+    OPTION_ANGLES,
+    OPTION_SCALE,
+    OPTION_ASPECT,
+    OPTION_FPS,
+    OPTION_TRANSPARENT,
+    OPTION_VERSION
+};
+
+const option OPTIONS[] = {
+    {"out", required_argument, nullptr, OPTION_OUT},
+    {"gif", required_argument, nullptr, OPTION_GIF},
+    {"angle", required_argument, nullptr, OPTION_ANGLE},
+    {"angles", required_argument, nullptr, OPTION_ANGLES},
+    {"scale", required_argument, nullptr, OPTION_SCALE},
+    {"aspect", required_argument, nullptr, OPTION_ASPECT},
+    {"fps", required_argument, nullptr, OPTION_FPS},
+    {"transparent", no_argument, nullptr, OPTION_TRANSPARENT},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OPTION_VERSION},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Where the value of each option that takes one goes.
+struct Champ {
+    int code;
+    const char* Options::*valeur;
+};
+constexpr Champ CHAMPS[] = {
+    {OPTION_OUT, &Options::png},       {OPTION_GIF, &Options::gif},
+    {OPTION_ANGLE, &Options::angle},   {OPTION_ANGLES, &Options::serie},
+    {OPTION_SCALE, &Options::echelle}, {OPTION_ASPECT, &Options::forme},
+    {OPTION_FPS, &Options::rythme},
+};
+
+const char** valeur_de(Options& o, int code) {
+    for (const Champ& c : CHAMPS) {
+        if (c.code == code) return &(o.*c.valeur);
+    }
+    return nullptr;
+}
+
+[[gnu::format(printf, 1, 2)]] std::string texte(const char* format, ...) {
+    char tampon[1024];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(tampon, sizeof tampon, format, args);
+    va_end(args);
+    return tampon;
+}
+
+int usage(const std::string& message) {
+    std::fprintf(stderr, "toupie-snap : %s\nEssayez « toupie-snap --help ».\n", message.c_str());
+    return SNAP_STATUT_USAGE;
+}
+
+const option* option_de(int code) {
+    for (const option& o : OPTIONS) {
+        if (o.name != nullptr && o.val == code) return &o;
+    }
+    return nullptr;
+}
+
+std::string nom_option(int code) {
+    const option* o = option_de(code);
+    return o != nullptr ? std::string("--") + o->name : std::string("-") + static_cast<char>(code);
+}
+
+// A whole number: an optional sign and digits, nothing before or after them.
+bool lit_entier(const char* texte, long& v) {
+    const char* chiffres = texte + (texte[0] == '-' || texte[0] == '+');
+    if (chiffres[0] < '0' || chiffres[0] > '9') return false;
+    errno = 0;
+    char* fin = nullptr;
+    v = std::strtol(texte, &fin, 10);
+    return *fin == '\0' && errno != ERANGE;
+}
+
+std::int16_t ramene(long degres) {
+    return static_cast<std::int16_t>(((degres % 360) + 360) % 360);
+}
+
+// DEBUT:FIN[:PAS], whole degrees, the step leading from the first to the last.
+bool lit_serie(const char* serie, std::vector<std::int16_t>& angles, std::string& pourquoi) {
+    constexpr long BORNE = 1'000'000;
+    long valeurs[3] = {0, 0, 0};
+    int n = 0;
+    std::string reste = serie;
+    for (;;) {
+        const std::size_t deux_points = reste.find(':');
+        const std::string morceau = reste.substr(0, deux_points);
+        if (n == 3 || !lit_entier(morceau.c_str(), valeurs[n]) || valeurs[n] < -BORNE ||
+            valeurs[n] > BORNE) {
+            pourquoi = "DEBUT:FIN ou DEBUT:FIN:PAS, en degrés entiers";
+            return false;
+        }
+        ++n;
+        if (deux_points == std::string::npos) break;
+        reste.erase(0, deux_points + 1);
+    }
+    if (n < 2) {
+        pourquoi = "DEBUT:FIN ou DEBUT:FIN:PAS, en degrés entiers";
+        return false;
+    }
+    const long debut = valeurs[0], fin = valeurs[1];
+    const long pas = n == 3 ? valeurs[2] : (fin >= debut ? 1 : -1);
+    if (pas == 0 || (fin - debut) / pas < 0) {
+        pourquoi = "le pas doit mener de DEBUT à FIN";
+        return false;
+    }
+    const long nombre = (fin - debut) / pas + 1;
+    if (nombre > SNAP_IMAGES_MAX) {
+        pourquoi = texte("%ld images, %d au plus", nombre, SNAP_IMAGES_MAX);
+        return false;
+    }
+    for (long k = 0; k < nombre; ++k)
+        angles.push_back(ramene(debut + k * pas));
+    return true;
+}
+
+// Extensions of picture formats, and the format each names.
+struct Extension {
+    const char* extension;
+    const char* format;
+};
+constexpr Extension EXTENSIONS[] = {
+    {".png", "PNG"},        {".gif", "GIF"},       {".jpg", "JPEG"},    {".jpeg", "JPEG"},
+    {".jpe", "JPEG"},       {".jfif", "JPEG"},     {".webp", "WebP"},   {".avif", "AVIF"},
+    {".heic", "HEIF"},      {".heif", "HEIF"},     {".jxl", "JPEG XL"}, {".jp2", "JPEG 2000"},
+    {".bmp", "BMP"},        {".tif", "TIFF"},      {".tiff", "TIFF"},   {".svg", "SVG"},
+    {".ico", "ICO"},        {".tga", "TGA"},       {".pcx", "PCX"},     {".ppm", "PNM"},
+    {".pgm", "PNM"},        {".pbm", "PNM"},       {".pnm", "PNM"},     {".xpm", "XPM"},
+    {".xbm", "XBM"},        {".qoi", "QOI"},       {".mng", "MNG"},     {".pdf", "PDF"},
+    {".eps", "PostScript"}, {".ps", "PostScript"},
+};
+
+const char* format_de(const char* chemin) {
+    const std::string extension = std::filesystem::path(chemin).extension().string();
+    for (const Extension& e : EXTENSIONS) {
+        if (strcasecmp(extension.c_str(), e.extension) == 0) return e.format;
+    }
+    return nullptr;
+}
+
+// The same file once links are followed (a hard link to it as well).
+bool meme_fichier(const char* a, const char* b) {
+    struct stat sa {
+    }, sb{};
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// The help and the version go to stdout; if they cannot be written, that is a failure.
+int affiche(const char* contenu, const char* quoi) {
+    std::fputs(contenu, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "toupie-snap : impossible d'écrire %s : %s\n", quoi,
+                     std::strerror(errno));
+        return SNAP_STATUT_ECHEC;
+    }
+    return EXIT_SUCCESS;
+}
+
+// The values of the options, once it is known which go together.
+int lit_valeurs(Options& o) {
+    const bool png = o.png != nullptr;
+    if (o.angle != nullptr && !png)
+        return usage("--angle ne va qu'avec --out (le GIF fait le tour)");
+    if (o.angle != nullptr && o.serie != nullptr)
+        return usage("--angle et --angles ne vont pas ensemble");
+    if (o.rythme != nullptr && png) return usage("--fps ne va qu'avec --gif");
+    long v = 0;
+    if (o.angle != nullptr) {
+        if (!lit_entier(o.angle, v))
+            return usage(texte("angle invalide : « %s » (un nombre entier de degrés)", o.angle));
+        o.angles = {ramene(v)};
+    } else if (o.serie != nullptr) {
+        std::string pourquoi;
+        if (!lit_serie(o.serie, o.angles, pourquoi))
+            return usage(texte("angles invalides : « %s » (%s)", o.serie, pourquoi.c_str()));
+    } else if (png) {
+        o.angles = {0};
+    } else {
+        o.angles = snap_tour_gif(o.centiemes); // again below if the pace changes
+    }
+    if (o.echelle != nullptr) {
+        if (!lit_entier(o.echelle, v) || v < 1 || v > SNAP_ECHELLE_MAX)
+            return usage(texte("échelle invalide : « %s » (un nombre entier de 1 à %d)", o.echelle,
+                               SNAP_ECHELLE_MAX));
+        o.format.echelle = static_cast<int>(v);
+    }
+    o.format.quatre_tiers = !png;
+    if (o.forme != nullptr) {
+        if (std::strcmp(o.forme, "4:3") != 0 && std::strcmp(o.forme, "16:10") != 0)
+            return usage(texte("forme invalide : « %s » (4:3 ou 16:10)", o.forme));
+        o.format.quatre_tiers = std::strcmp(o.forme, "4:3") == 0;
+    }
+    o.format.transparent = o.transparent;
+    if (o.rythme != nullptr) {
+        if (!lit_entier(o.rythme, v) || v < 1 || v > SNAP_RYTHME_MAX)
+            return usage(texte("rythme invalide : « %s » (un nombre entier d'images par "
+                               "seconde, de 1 à %d)",
+                               o.rythme, SNAP_RYTHME_MAX));
+        o.centiemes = static_cast<int>((200 + v) / (2 * v)); // 100 / v, rounded
+        if (o.centiemes * v != 100) {
+            const int centiemes_d_image = (20000 / o.centiemes + 1) / 2;
+            o.rythme_garde =
+                texte("le GIF montre %d,%02d images par seconde et non %ld : le "
+                      "délai d'une image de GIF se compte en centièmes de "
+                      "seconde (%d/100 s)",
+                      centiemes_d_image / 100, centiemes_d_image % 100, v, o.centiemes);
+        }
+        if (o.serie == nullptr) o.angles = snap_tour_gif(o.centiemes);
+    }
+    return -1;
+}
+
+// The names of the pictures, checked before anything is read or written.
+int verifie_images(Options& o) {
+    const bool png = o.png != nullptr;
+    const char* image = png ? o.png : o.gif;
+    const bool standard = std::strcmp(image, SNAP_SORTIE_STANDARD) == 0;
+    if (standard && png && o.serie != nullptr)
+        return usage("--angles écrit plusieurs fichiers PNG : « - » n'en tient qu'un "
+                     "(un GIF de ces angles va sur la sortie standard)");
+    if (standard && isatty(STDOUT_FILENO) == 1)
+        return usage("la sortie standard est un terminal, où une image n'a pas sa place : "
+                     "redirigez-la vers un fichier ou un tube");
+    const char* format = standard ? nullptr : format_de(image);
+    const char* attendu = png ? "PNG" : "GIF";
+    if (format != nullptr && std::strcmp(format, attendu) != 0) {
+        return usage(texte("« %s » a l'extension d'un %s, mais %s écrit un %s", image, format,
+                           png ? "--out" : "--gif", attendu));
+    }
+    if (png && o.serie != nullptr) {
+        for (std::size_t k = 0; k < o.angles.size(); ++k)
+            o.images.push_back(nom_numerote(o.png, k, o.angles.size()));
+    } else if (png) {
+        o.images = {o.png};
+    }
+    if (standard) return -1;
+    for (const std::string& nom : png ? o.images : std::vector<std::string>{o.gif}) {
+        if (meme_fichier(nom.c_str(), o.modele)) {
+            return usage(
+                texte("« %s » est le fichier modèle lui-même : il serait écrasé", nom.c_str()));
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string nom_numerote(const std::string& nom, std::size_t k, std::size_t nombre) {
+    int chiffres = 3;
+    for (std::size_t dernier = nombre > 0 ? nombre - 1 : 0; dernier >= 1000; dernier /= 10)
+        ++chiffres;
+    std::filesystem::path p = nom;
+    const std::string extension = p.extension().string();
+    p.replace_filename(p.stem().string() + texte("-%0*zu", chiffres, k) + extension);
+    return p.string();
+}
+
+int lit_options(int argc, char** argv, Options& o) {
+    if (argc < 2) {
+        std::fputs(USAGE, stderr);
+        return SNAP_STATUT_USAGE;
+    }
+    // --help and --version, anywhere before --, win over any fault of the others.
+    int demande = 0;
+    std::string faute; // the first one
+    const auto note = [&](std::string message) {
+        if (faute.empty()) faute = std::move(message);
+    };
+    opterr = 0;
+    // The file names in their order, before and after the options ("-" first in
+    // the list: whatever POSIXLY_CORRECT says), and all that follows --.
+    std::vector<const char*> fichiers;
+    for (int c; (c = getopt_long(argc, argv, "-:h", OPTIONS, nullptr)) != -1;) {
+        if (const char** valeur = valeur_de(o, c)) {
+            if (*valeur != nullptr) note(texte("%s est donné deux fois", nom_option(c).c_str()));
+            *valeur = optarg;
+            continue;
+        }
+        switch (c) {
+        case 1:
+            fichiers.push_back(optarg);
+            break;
+        case 'h':
+        case OPTION_VERSION:
+            if (demande == 0) demande = c;
+            break;
+        case OPTION_TRANSPARENT:
+            o.transparent = true;
+            break;
+        case ':':
+            note(texte("%s demande une valeur", nom_option(optopt).c_str()));
+            break;
+        default: { // '?': unknown, ambiguous, or a value given to an option that takes none
+            const option* connue = optopt != 0 ? option_de(optopt) : nullptr;
+            if (connue != nullptr && connue->has_arg == no_argument) {
+                note(texte("%s ne prend pas de valeur", nom_option(optopt).c_str()));
+            } else if (optopt != 0) {
+                note(texte("option inconnue : -%c", optopt));
+            } else {
+                note(texte("option inconnue : %s", argv[optind - 1]));
+            }
+            break;
+        }
+        }
+    }
+    if (demande == 'h') return affiche(USAGE, "l'aide");
+    if (demande == OPTION_VERSION) return affiche(VERSION, "la version");
+    if (!faute.empty()) return usage(faute);
+
+    fichiers.insert(fichiers.end(), argv + optind, argv + argc);
+    if (fichiers.empty()) return usage("il manque le fichier modèle");
+    o.modele = fichiers[0];
+    if (fichiers.size() > 1) {
+        return usage(texte("un seul fichier modèle à la fois (« %s » en trop)", fichiers[1]));
+    }
+    if (o.png != nullptr && o.gif != nullptr) return usage("--out et --gif ne vont pas ensemble");
+    if (o.png == nullptr && o.gif == nullptr) {
+        return usage("il faut --out IMAGE.png ou --gif TOUR.gif");
+    }
+    const int statut = lit_valeurs(o);
+    return statut >= 0 ? statut : verifie_images(o);
+}
+
+} // namespace toupie
