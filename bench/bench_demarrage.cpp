@@ -146,23 +146,6 @@ bool peinte(xcb_connection_t* x, xcb_window_t f) {
     return couleur;
 }
 
-// The top-level windows that are mapped.
-std::vector<xcb_window_t> fenetres(xcb_connection_t* x) {
-    std::vector<xcb_window_t> v;
-    const xcb_screen_t* ecran = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
-    xcb_query_tree_reply_t* r = xcb_query_tree_reply(x, xcb_query_tree(x, ecran->root), nullptr);
-    if (r == nullptr) return v;
-    const xcb_window_t* f = xcb_query_tree_children(r);
-    for (int k = 0; k < xcb_query_tree_children_length(r); ++k) {
-        xcb_get_window_attributes_reply_t* a =
-            xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, f[k]), nullptr);
-        if (a != nullptr && a->map_state == XCB_MAP_STATE_VIEWABLE) v.push_back(f[k]);
-        std::free(a);
-    }
-    std::free(r);
-    return v;
-}
-
 // From the key at the statistics screen to the window's first picture, in
 // seconds; negative on failure.
 double jusqu_a_la_fenetre(const std::string& toupie, const std::string& display,
@@ -176,7 +159,7 @@ double jusqu_a_la_fenetre(const std::string& toupie, const std::string& display,
     l.envoie("x");
     double t = -1;
     while (maintenant() - t0 < DELAI_S && t < 0) {
-        for (const xcb_window_t f : fenetres(x)) {
+        for (const xcb_window_t f : toupie::test::fenetres_visibles(x)) {
             if (peinte(x, f)) t = maintenant() - t0;
         }
     }
@@ -255,7 +238,7 @@ int main(int argc, char** argv) {
                 t[p].push_back(v);
                 // The window gone before the next start.
                 const double fin = maintenant() + DELAI_S;
-                while (!fenetres(x).empty() && maintenant() < fin)
+                while (!toupie::test::fenetres_visibles(x).empty() && maintenant() < fin)
                     usleep(1000);
             }
         }

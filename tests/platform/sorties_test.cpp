@@ -192,18 +192,6 @@ TEST(ProgrammeAffichage, SortieVersUnTubeClavierAuTerminal) {
     EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), avant));
 }
 
-// The windows at the top of the X server's tree (no window manager: ours).
-std::vector<xcb_window_t> fenetres(xcb_connection_t* x) {
-    std::vector<xcb_window_t> v;
-    const xcb_screen_t* ecran = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
-    xcb_query_tree_reply_t* r = xcb_query_tree_reply(x, xcb_query_tree(x, ecran->root), nullptr);
-    if (r == nullptr) return v;
-    const xcb_window_t* f = xcb_query_tree_children(r);
-    v.assign(f, f + xcb_query_tree_children_length(r));
-    std::free(r);
-    return v;
-}
-
 // The window destroyed by another program, or its client killed as a window
 // manager does: it is the window closing, the animation ends as on a key.
 TEST(ProgrammeAffichage, UneFenetreDetruiteDuDehorsFinitLAnimationCommeUneTouche) {
@@ -213,12 +201,12 @@ TEST(ProgrammeAffichage, UneFenetreDetruiteDuDehorsFinitLAnimationCommeUneTouche
         SCOPED_TRACE(tue ? "its client killed" : "the window destroyed");
         xcb_connection_t* x = xcb_connect(serveur.display.c_str(), nullptr);
         ASSERT_EQ(xcb_connection_has_error(x), 0);
-        const std::size_t avant = fenetres(x).size();
+        const std::size_t avant = fenetres_visibles(x).size();
         Terminal t(toupie({{"DISPLAY", serveur.display}}));
         jusqu_a_la_touche(t);
-        ASSERT_TRUE(t.attend([&] { return fenetres(x).size() > avant; }));
+        ASSERT_TRUE(t.attend([&] { return fenetres_visibles(x).size() > avant; }));
         t.lit_pendant(300ms); // a few pictures
-        for (const xcb_window_t f : fenetres(x)) {
+        for (const xcb_window_t f : fenetres_visibles(x)) {
             if (tue)
                 xcb_kill_client(x, f);
             else
@@ -317,11 +305,11 @@ TEST(ProgrammeAffichage, UneFenetreQuiNeSeChargePasLaisseLaPlaceAuTerminal) {
         Dossier arbre;
         const std::string programme = toupie_deplace(arbre);
         if (!c.module.empty()) arbre.ecrit("lib/toupie/fenetre.so", c.module);
-        const std::size_t avant = fenetres(x).size();
+        const std::size_t avant = fenetres_visibles(x).size();
         Terminal t(toupie({{"DISPLAY", serveur.display}}, programme));
         if (c.fenetre) {
             jusqu_a_la_touche(t);
-            EXPECT_TRUE(t.attend([&] { return fenetres(x).size() > avant; }));
+            EXPECT_TRUE(t.attend([&] { return fenetres_visibles(x).size() > avant; }));
             EXPECT_TRUE(charge(t.pid(), arbre.chemin() + "/lib/toupie/fenetre.so"));
             fin_normale(t);
         } else {
