@@ -128,7 +128,7 @@ case "$cmd" in
         fi
         say "installing into $cible"
         "${sudo[@]}" cmake --install build/run --prefix "$prefixe"
-        say "installed into $cible; start it with: cd $prefixe/share/toupie/models && toupie"
+        say "installed into $cible; start it in any folder with: $prefixe/bin/toupie"
         ;;
     deb)
         need "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
