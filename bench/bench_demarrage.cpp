@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/fenetres_x.h"
 #include "tests/support/xvfb.h"
 
 namespace {

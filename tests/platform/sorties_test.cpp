@@ -19,6 +19,7 @@
 #include <string>
 
 #include "tests/support/ecran_x.h"
+#include "tests/support/fenetres_x.h"
 #include "tests/support/terminal.h"
 #include "tests/support/xvfb.h"
 

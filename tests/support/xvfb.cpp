@@ -5,9 +5,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace toupie::test {
 
@@ -64,22 +61,6 @@ void arrete_xvfb(Xvfb& x) {
     }
     x.pid = -1;
     x.display.clear();
-}
-
-std::vector<std::uint32_t> fenetres_visibles(xcb_connection_t* x) {
-    std::vector<std::uint32_t> v;
-    const xcb_screen_t* ecran = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
-    xcb_query_tree_reply_t* r = xcb_query_tree_reply(x, xcb_query_tree(x, ecran->root), nullptr);
-    if (r == nullptr) return v;
-    const xcb_window_t* f = xcb_query_tree_children(r);
-    for (int k = 0; k < xcb_query_tree_children_length(r); ++k) {
-        xcb_get_window_attributes_reply_t* a =
-            xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, f[k]), nullptr);
-        if (a != nullptr && a->map_state == XCB_MAP_STATE_VIEWABLE) v.push_back(f[k]);
-        std::free(a);
-    }
-    std::free(r);
-    return v;
 }
 
 } // namespace toupie::test
