@@ -1,8 +1,9 @@
 // The window of the program, from a module (fenetre.so) loaded only when a
-// window is about to be opened: a run in a terminal, over SSH or with no
-// picture at all maps none of the window's libraries (SDL2, X11 and the
-// many that they bring). A module that cannot be loaded (not installed, or
-// its libraries missing) is passed over like a display that does not answer.
+// window may be opened (a display announced, the animation near): a run in a
+// terminal, over SSH or with no picture at all maps none of the window's
+// libraries (SDL2, X11 and the many that they bring). A module that cannot
+// be loaded (not installed, or its libraries missing) is passed over like a
+// display that does not answer.
 #pragma once
 
 #include "platform/affichage.h"
