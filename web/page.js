@@ -1,30 +1,20 @@
 // The page around toupie built for the browser: the console (a terminal
 // emulator) in text mode, the picture's canvas at mode 13h, and the keyboard.
 // The program itself is the same as in a terminal; this is its platform.
-import { Terminal } from './xterm.mjs';
-import creeToupie from './toupie.js';
 
 const LARGEUR = 320;
 const HAUTEUR = 200;
+const COLONNES = 80;
+const LIGNES = 25;
 
 const console_ = document.getElementById('console');
+const ecran = document.getElementById('ecran');
 const affichage = document.getElementById('affichage');
 const image = document.getElementById('image');
 const etat = document.getElementById('etat');
 const fin = document.getElementById('fin');
 const message = document.getElementById('message');
-
-const terminal = new Terminal({
-  cols: 80,
-  rows: 25,
-  convertEol: true, // the terminal's own "\n" to "\r\n", as a tty's output does
-  cursorBlink: true,
-  scrollback: 0,
-  fontFamily: 'monospace',
-  fontSize: 18,
-  theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
-});
-terminal.open(console_);
+const touches = document.getElementById('touches');
 
 // What tests and figures read (window.toupie): the state of the program,
 // its exit status, and the pictures shown.
@@ -36,297 +26,566 @@ const essai = {
 };
 window.toupie = essai;
 
-// ---- Standard output and error: one ordered stream of bytes to the terminal.
+// A page that cannot load the program, or a program stopped by a fault of
+// its own, says so.
+function echec(e) {
+  essai.etat = 'echec';
+  fin.hidden = true;
+  etat.textContent = e instanceof Manque
+    ? `Chargement impossible : ${e.message}.`
+    : `Le programme n'a pas pu aller au bout : ${e?.message ?? e}`;
+  console.error(e);
+}
 
-let enAttente = [];
-let ecriturePrevue = false;
+// ---- What the page needs from its server, each said by name when it fails.
 
-function versTerminal(octets) {
-  for (const o of octets) enAttente.push(o);
-  if (!ecriturePrevue) {
-    ecriturePrevue = true;
-    queueMicrotask(() => {
-      ecriturePrevue = false;
-      const bloc = Uint8Array.from(enAttente);
-      enAttente = [];
-      terminal.write(bloc);
-    });
+class Manque extends Error {}
+
+async function reponse(nom, init) {
+  let r;
+  try {
+    r = await fetch(nom, init);
+  } catch (e) {
+    throw new Manque(`${nom} n'a pas été reçu (${e.message})`);
+  }
+  if (!r.ok) {
+    throw new Manque(`${nom} n'a pas été reçu (${r.status}${r.statusText ? ' ' + r.statusText : ''})`);
+  }
+  return r;
+}
+
+// A module that does not load: the server's answer for it says why.
+async function module_(nom) {
+  try {
+    return await import(`./${nom}`);
+  } catch (e) {
+    await reponse(nom, { method: 'HEAD', cache: 'no-store' });
+    throw new Manque(`${nom} n'a pas pu être lu (${e.message})`);
   }
 }
 
-const encodeur = new TextEncoder();
-const echo = (texte) => versTerminal(encodeur.encode(texte));
+const binaire = async (nom) => (await reponse(nom)).arrayBuffer();
 
-// ---- Standard input: a terminal's line discipline. In line mode, typed
-// characters echo, Backspace erases, Enter delivers the line; in raw mode
-// each key is delivered at once, without echo. Enter gives '\n' in both.
+let charge = null;
+try {
+  charge = await Promise.all([
+    module_('xterm.mjs'),
+    module_('toupie.js'),
+    binaire('toupie.wasm'),
+    binaire('toupie.data'),
+  ]);
+} catch (e) {
+  echec(e);
+}
+if (charge) {
+  const [{ Terminal }, { default: creeToupie }, wasm, donnees] = charge;
+  page(Terminal, creeToupie, wasm, donnees);
+}
 
-let livre = []; // bytes delivered, waiting for a read
-let ligne = []; // the line being typed: [{octets, largeur}]
-let finEntree = false; // Ctrl-D on an empty line: the next read gets the end
-let brut = false;
-let lecteur = null; // the read waiting for bytes
-let ligneLue = false; // in line mode a read ends with its line's '\n'
+// The page once all it needs is there.
+function page(Terminal, creeToupie, wasm, donnees) {
+  const terminal = new Terminal({
+    cols: COLONNES,
+    rows: LIGNES,
+    convertEol: true, // the terminal's own "\n" to "\r\n", as a tty's output does
+    cursorBlink: true,
+    scrollback: 0,
+    fontFamily: 'monospace',
+    fontSize: 16,
+    theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
+  });
+  terminal.open(console_);
+  const ecranTerminal = console_.querySelector('.xterm-screen');
 
-function reveille() {
-  if (lecteur !== null && (livre.length > 0 || finEntree)) {
+  // Once the program has ended the console takes no key: Tab and Shift+Tab
+  // leave it, for "Relancer".
+  terminal.attachCustomKeyEventHandler(() => essai.etat === 'marche' && !fini);
+
+  // ---- A queue of bytes, read from its head: each byte taken in constant
+  // time, whatever was put in at once.
+
+  function file() {
+    return { octets: new Uint8Array(4096), tete: 0, queue: 0 };
+  }
+
+  const taille = (f) => f.queue - f.tete;
+
+  function ajoute(f, octets) {
+    const n = octets.length;
+    if (f.queue + n > f.octets.length) {
+      const reste = taille(f);
+      if (reste + n <= f.octets.length / 2) {
+        f.octets.copyWithin(0, f.tete, f.queue);
+      } else {
+        let l = f.octets.length;
+        while (l < (reste + n) * 2) l *= 2;
+        const plus = new Uint8Array(l);
+        plus.set(f.octets.subarray(f.tete, f.queue));
+        f.octets = plus;
+      }
+      f.tete = 0;
+      f.queue = reste;
+    }
+    f.octets.set(octets, f.queue);
+    f.queue += n;
+  }
+
+  function retire(f) {
+    const o = f.octets[f.tete++];
+    if (f.tete === f.queue) f.tete = f.queue = 0;
+    return o;
+  }
+
+  function vide(f) {
+    const tout = f.octets.slice(f.tete, f.queue);
+    f.tete = f.queue = 0;
+    return tout;
+  }
+
+  // ---- Standard output and error: one ordered stream of bytes to the terminal.
+
+  const enAttente = file();
+  let ecriturePrevue = false;
+  let enVol = 0; // bytes given to the terminal that it has not yet shown
+  const EN_VOL_MAX = 256 * 1024; // past that, the program's reads wait for it, as a tty's writes would
+
+  function ecritTerminal(suite) {
+    const bloc = vide(enAttente);
+    enVol += bloc.length;
+    terminal.write(bloc, () => {
+      enVol -= bloc.length;
+      if (suite) suite();
+      reveille();
+    });
+  }
+
+  function versTerminal(octets) {
+    ajoute(enAttente, octets);
+    if (!ecriturePrevue) {
+      ecriturePrevue = true;
+      queueMicrotask(() => {
+        ecriturePrevue = false;
+        ecritTerminal();
+      });
+    }
+  }
+
+  const encodeur = new TextEncoder();
+  const echo = (texte) => {
+    if (texte !== '') versTerminal(encodeur.encode(texte));
+  };
+
+  // ---- Standard input: a terminal's line discipline. In line mode, typed
+  // characters echo, Backspace erases, Enter delivers the line; in raw mode
+  // each key is delivered at once, without echo. Enter gives '\n' in both.
+  // As the kernel's, a line holds at most 4095 bytes and its end: what is
+  // typed past that is dropped.
+
+  const LIGNE_MAX = 4095;
+  const RESPIRATION = 8; // ms of the program's work between two hands back to the browser
+
+  const livre = file(); // bytes delivered, waiting for a read
+  let ligne = []; // the line being typed: [{octets, largeur}]
+  let octetsLigne = 0;
+  let finEntree = false; // Ctrl-D on an empty line: the next read gets the end
+  let brut = false;
+  let lecteur = null; // the read waiting for bytes
+  let ligneLue = false; // in line mode a read ends with its line's '\n'
+  let reprise = 0; // when the program last took the page from the browser
+  let reveilPrevu = false;
+
+  // Whether a read may go on now: there are bytes, the terminal keeps up with
+  // the output, and the program has not had the page too long.
+  function lisible() {
+    return (taille(livre) > 0 || finEntree) && enVol <= EN_VOL_MAX &&
+      performance.now() - reprise < RESPIRATION;
+  }
+
+  function reveille() {
+    if (lecteur === null || !(taille(livre) > 0 || finEntree) || enVol > EN_VOL_MAX) return;
     const l = lecteur;
     lecteur = null;
+    reprise = performance.now();
     try {
       l();
     } catch (e) {
       if (!(e instanceof Object && e.name === 'ExitStatus')) throw e;
     }
   }
-}
 
-function livreLigne() {
-  for (const c of ligne) livre.push(...c.octets);
-  ligne = [];
-}
+  // A read put off only for the browser's sake is taken up at its next task.
+  function reveilPlusTard() {
+    if (reveilPrevu) return;
+    reveilPrevu = true;
+    setTimeout(() => {
+      reveilPrevu = false;
+      reveille();
+    }, 0);
+  }
 
-function tape(donnees) {
-  if (essai.etat !== 'marche' || fini) return;
-  for (const ch of donnees) {
-    const c = ch === '\r' ? '\n' : ch;
-    const octets = encodeur.encode(c);
-    if (brut) {
-      livre.push(...octets);
-    } else if (c === '\n') {
-      ligne.push({ octets, largeur: 0 });
-      echo('\n');
-      livreLigne();
-    } else if (c === '\x7f' || c === '\b') {
-      const dernier = ligne.pop();
-      if (dernier) echo('\b \b'.repeat(dernier.largeur));
-    } else if (c === '\x15') { // Ctrl-U: the whole line
-      for (const d of ligne) echo('\b \b'.repeat(d.largeur));
-      ligne = [];
-    } else if (c === '\x04') { // Ctrl-D: what is typed, or the end of the input
-      if (ligne.length === 0) finEntree = true;
-      else livreLigne();
-    } else if (c < ' ' && c !== '\t') {
-      ligne.push({ octets, largeur: 2 }); // shown as ^X
-      echo('^' + String.fromCharCode(c.charCodeAt(0) + 64));
-    } else {
-      ligne.push({ octets, largeur: 1 });
-      echo(c);
+  function livreLigne() {
+    for (const c of ligne) ajoute(livre, c.octets);
+    ligne = [];
+    octetsLigne = 0;
+  }
+
+  function utf8(point) {
+    if (point < 0x80) return [point];
+    if (point < 0x800) return [0xc0 | (point >> 6), 0x80 | (point & 0x3f)];
+    if (point < 0x10000) {
+      return [0xe0 | (point >> 12), 0x80 | ((point >> 6) & 0x3f), 0x80 | (point & 0x3f)];
     }
+    return [0xf0 | (point >> 18), 0x80 | ((point >> 12) & 0x3f), 0x80 | ((point >> 6) & 0x3f),
+      0x80 | (point & 0x3f)];
   }
-  reveille();
-}
 
-terminal.onData(tape);
-
-// At mode 13h the console is hidden: keys are taken from the document.
-const touchesSpeciales = {
-  Enter: '\r', Backspace: '\x7f', Tab: '\t', Escape: '\x1b',
-  ArrowUp: '\x1b[A', ArrowDown: '\x1b[B', ArrowRight: '\x1b[C', ArrowLeft: '\x1b[D',
-  Home: '\x1b[H', End: '\x1b[F', Delete: '\x1b[3~', PageUp: '\x1b[5~', PageDown: '\x1b[6~',
-};
-
-document.addEventListener('keydown', (e) => {
-  if (affichage.hidden || essai.etat !== 'marche') return;
-  let donnees = touchesSpeciales[e.key];
-  if (donnees === undefined && e.key.length === 1 && !e.altKey && !e.metaKey) {
-    donnees = e.key;
-    if (e.ctrlKey && /[a-z@\[\\\]^_]/i.test(e.key)) {
-      donnees = String.fromCharCode(e.key.toUpperCase().charCodeAt(0) & 0x1f);
+  function tape(donnees) {
+    if (essai.etat !== 'marche' || fini) return;
+    let sortie = ''; // the echo of it all, written once
+    for (const ch of donnees) {
+      const c = ch === '\r' ? '\n' : ch;
+      const octets = utf8(c.codePointAt(0));
+      if (brut) {
+        ajoute(livre, octets);
+      } else if (c === '\n') {
+        ligne.push({ octets, largeur: 0 });
+        sortie += '\n';
+        livreLigne();
+      } else if (c === '\x7f' || c === '\b') {
+        const dernier = ligne.pop();
+        if (dernier) {
+          octetsLigne -= dernier.octets.length;
+          sortie += '\b \b'.repeat(dernier.largeur);
+        }
+      } else if (c === '\x15') { // Ctrl-U: the whole line
+        for (const d of ligne) sortie += '\b \b'.repeat(d.largeur);
+        ligne = [];
+        octetsLigne = 0;
+      } else if (c === '\x04') { // Ctrl-D: what is typed, or the end of the input
+        if (ligne.length === 0) finEntree = true;
+        else livreLigne();
+      } else if (octetsLigne + octets.length > LIGNE_MAX) {
+        // the line is full
+      } else if (c < ' ' && c !== '\t') {
+        ligne.push({ octets, largeur: 2 }); // shown as ^X
+        octetsLigne += octets.length;
+        sortie += '^' + String.fromCharCode(c.charCodeAt(0) + 64);
+      } else {
+        ligne.push({ octets, largeur: 1 });
+        octetsLigne += octets.length;
+        sortie += c;
+      }
     }
+    echo(sortie);
+    reprise = performance.now();
+    reveille();
   }
-  if (donnees === undefined) return; // Shift alone and the like
-  e.preventDefault();
-  tape(donnees);
-});
 
-// ---- The picture: 320x200 pixels of its own on `image`, shown on
-// `affichage` at 4:3, enlarged n times with the nearest pixel, then smoothly
-// to its size, as the window does.
+  terminal.onData(tape);
 
-const contexteImage = image.getContext('2d');
-const donneesImage = contexteImage.createImageData(LARGEUR, HAUTEUR);
-const agrandie = document.createElement('canvas');
-const contexteAgrandie = agrandie.getContext('2d');
-const contexteAffichage = affichage.getContext('2d');
-let nouvelle = false;
-let aRepeindre = false;
+  // At mode 13h the console is hidden: keys are taken from the document.
+  const touchesSpeciales = {
+    Enter: '\r', Backspace: '\x7f', Tab: '\t', Escape: '\x1b',
+    ArrowUp: '\x1b[A', ArrowDown: '\x1b[B', ArrowRight: '\x1b[C', ArrowLeft: '\x1b[D',
+    Home: '\x1b[H', End: '\x1b[F', Delete: '\x1b[3~', PageUp: '\x1b[5~', PageDown: '\x1b[6~',
+  };
 
-function dispose() {
-  const boite = document.getElementById('ecran').getBoundingClientRect();
-  // The console's 80x25 characters as large as the screen takes them.
-  const taille = Math.floor(Math.min((boite.width - 16) / 48, (boite.height - 16) / 30));
-  const police = Math.max(8, Math.min(24, taille));
-  if (terminal.options.fontSize !== police) terminal.options.fontSize = police;
-  let l = boite.width;
-  let h = (l * 3) / 4;
-  if (h > boite.height) {
-    h = boite.height;
-    l = (h * 4) / 3;
+  document.addEventListener('keydown', (e) => {
+    if (affichage.hidden || essai.etat !== 'marche') return;
+    let donnees = touchesSpeciales[e.key];
+    if (donnees === undefined && e.key.length === 1 && !e.altKey && !e.metaKey) {
+      donnees = e.key;
+      if (e.ctrlKey && /[a-z@\[\\\]^_]/i.test(e.key)) {
+        donnees = String.fromCharCode(e.key.toUpperCase().charCodeAt(0) & 0x1f);
+      }
+    }
+    if (donnees === undefined) return; // Shift alone and the like
+    e.preventDefault();
+    tape(donnees);
+  });
+
+  // A touch or a click on the picture is a key; anywhere else on the page it
+  // gives the keyboard back to the console.
+  document.addEventListener('pointerdown', (e) => {
+    if (essai.etat !== 'marche' || fini || e.target.closest('button, a')) return;
+    if (!affichage.hidden) {
+      e.preventDefault();
+      tape('\r');
+    } else if (!console_.contains(e.target)) {
+      e.preventDefault();
+      terminal.focus();
+    }
+  });
+
+  // On a touch screen, the six answers and Enter as buttons that type them.
+  const tactile = matchMedia('(pointer: coarse)');
+  function montreTouches() {
+    document.body.classList.toggle('tactile', tactile.matches);
+    touches.hidden = !tactile.matches;
   }
-  affichage.style.width = `${l}px`;
-  affichage.style.height = `${h}px`;
-  const r = window.devicePixelRatio || 1;
-  affichage.width = Math.max(1, Math.round(l * r));
-  affichage.height = Math.max(1, Math.round(h * r));
-  const n = Math.max(1, Math.ceil(affichage.width / LARGEUR));
-  agrandie.width = LARGEUR * n;
-  agrandie.height = HAUTEUR * n;
-  aRepeindre = true;
-}
+  montreTouches();
+  tactile.addEventListener('change', montreTouches);
+  touches.addEventListener('pointerdown', (e) => e.preventDefault()); // the focus stays where it is
+  touches.addEventListener('click', (e) => {
+    const bouton = e.target.closest('button');
+    if (bouton) tape(bouton.dataset.touche);
+  });
 
-function peint() {
-  contexteAgrandie.imageSmoothingEnabled = false;
-  contexteAgrandie.drawImage(image, 0, 0, agrandie.width, agrandie.height);
-  contexteAffichage.imageSmoothingEnabled = true;
-  contexteAffichage.imageSmoothingQuality = 'low'; // bilinear
-  contexteAffichage.drawImage(agrandie, 0, 0, affichage.width, affichage.height);
-}
+  // ---- The console's size: its characters as large as the screen takes them
+  // (from the cell the terminal measures at its font), every row inside. When
+  // 80 columns would be smaller than the readable size, only the columns in use
+  // are shown (at least 40), as large as they fit.
 
-// The newest picture at each of the browser's frames.
-function trame() {
-  if (nouvelle) {
-    contexteImage.putImageData(donneesImage, 0, 0);
-    essai.imagesAffichees = essai.images;
-    nouvelle = false;
+  const POLICE_MIN = 12;
+  const POLICE_MAX = 24;
+  const COLONNES_MIN = 40;
+  const MARGE = 8; // the console's padding (page.css)
+
+  function cellule() {
+    const b = ecranTerminal.getBoundingClientRect();
+    return { largeur: b.width / COLONNES, hauteur: b.height / LIGNES };
+  }
+
+  function colonnesUtilisees() {
+    const tampon = terminal.buffer.active;
+    let n = tampon.cursorX + 1;
+    for (let y = 0; y < LIGNES; ++y) {
+      const l = tampon.getLine(tampon.viewportY + y);
+      if (l) n = Math.max(n, l.translateToString(true).length);
+    }
+    return Math.min(COLONNES, Math.max(COLONNES_MIN, n));
+  }
+
+  let colonnesMontrees = COLONNES;
+
+  function disposeConsole() {
+    const boite = ecran.getBoundingClientRect();
+    const largeur = boite.width - 2 * MARGE;
+    const hauteur = boite.height - 2 * MARGE;
+    if (largeur <= 0 || hauteur <= 0) return;
+    const police = () => terminal.options.fontSize;
+    const regle = (p) => {
+      if (police() !== p) terminal.options.fontSize = p;
+      return cellule();
+    };
+    let c = cellule();
+    const parLargeur = c.largeur / police();
+    const parHauteur = c.hauteur / police();
+    const pour = (colonnes) => Math.floor(Math.min(largeur / (colonnes * parLargeur),
+      hauteur / (LIGNES * parHauteur)));
+    colonnesMontrees = pour(COLONNES) >= POLICE_MIN ? COLONNES : colonnesUtilisees();
+    let p = Math.max(1, Math.min(POLICE_MAX, pour(colonnesMontrees)));
+    c = regle(p);
+    // The measured cell is not exactly proportional to the font.
+    while (c.largeur * colonnesMontrees > largeur || c.hauteur * LIGNES > hauteur) {
+      if (p <= 1) break;
+      c = regle(--p);
+    }
+    while (p < POLICE_MAX) {
+      const plus = regle(p + 1);
+      if (plus.largeur * colonnesMontrees > largeur || plus.hauteur * LIGNES > hauteur) {
+        c = regle(p);
+        break;
+      }
+      c = plus;
+      ++p;
+    }
+    console_.style.width = colonnesMontrees < COLONNES ? `${c.largeur * colonnesMontrees}px` : '';
+  }
+
+  // On a narrow screen the columns in use change with what is written.
+  terminal.onWriteParsed(() => {
+    if (colonnesMontrees < COLONNES && colonnesUtilisees() !== colonnesMontrees) disposeConsole();
+  });
+
+  // ---- The picture: 320x200 pixels of its own on `image`, shown on
+  // `affichage` at 4:3, enlarged n times with the nearest pixel on the canvas,
+  // then smoothly to its size by the browser's compositor (one copy a picture
+  // instead of two full-size ones).
+
+  const contexteImage = image.getContext('2d');
+  const donneesImage = contexteImage.createImageData(LARGEUR, HAUTEUR);
+  const contexteAffichage = affichage.getContext('2d', { alpha: false });
+  let nouvelle = false;
+  let aRepeindre = false;
+
+  function disposeImage() {
+    const boite = ecran.getBoundingClientRect();
+    let l = boite.width;
+    let h = (l * 3) / 4;
+    if (h > boite.height) {
+      h = boite.height;
+      l = (h * 4) / 3;
+    }
+    affichage.style.width = `${l}px`;
+    affichage.style.height = `${h}px`;
+    const r = window.devicePixelRatio || 1;
+    const n = Math.max(1, Math.ceil((l * r) / LARGEUR));
+    if (affichage.width !== LARGEUR * n) {
+      affichage.width = LARGEUR * n;
+      affichage.height = HAUTEUR * n;
+    }
     aRepeindre = true;
   }
-  if (aRepeindre && !affichage.hidden) {
-    peint();
-    aRepeindre = false;
+
+  function dispose() {
+    disposeConsole();
+    disposeImage();
+  }
+
+  function peint() {
+    contexteAffichage.imageSmoothingEnabled = false;
+    contexteAffichage.drawImage(image, 0, 0, affichage.width, affichage.height);
+  }
+
+  // The newest picture at each of the browser's frames.
+  function trame() {
+    if (nouvelle) {
+      contexteImage.putImageData(donneesImage, 0, 0);
+      essai.imagesAffichees = essai.images;
+      nouvelle = false;
+      aRepeindre = true;
+    }
+    if (aRepeindre && !affichage.hidden) {
+      peint();
+      aRepeindre = false;
+    }
+    requestAnimationFrame(trame);
   }
   requestAnimationFrame(trame);
-}
-requestAnimationFrame(trame);
-new ResizeObserver(dispose).observe(document.getElementById('ecran'));
-window.addEventListener('resize', dispose);
+  new ResizeObserver(dispose).observe(ecran);
+  window.addEventListener('resize', dispose);
+  dispose();
 
-// ---- The program.
+  // ---- The program.
 
-// The console is only made invisible: hidden from the layout, the terminal
-// would stop painting its rows.
-function montreConsole() {
-  affichage.hidden = true;
-  console_.classList.remove('cache');
-  terminal.focus();
-}
+  // The console is only made invisible: hidden from the layout, the terminal
+  // would stop painting its rows.
+  function montreConsole() {
+    if (!affichage.hidden) affichage.hidden = true;
+    if (console_.classList.contains('cache')) console_.classList.remove('cache');
+    terminal.focus();
+  }
 
-// What the program reaches (platform/web/*.cpp and *.js).
-const pont = {
-  ecrit(fd, octet) {
-    versTerminal([octet]);
-  },
-  debutLecture() {
-    ligneLue = false;
-  },
-  octet() {
-    if (ligneLue) return undefined;
-    if (livre.length > 0) {
-      const o = livre.shift();
-      ligneLue = !brut && o === 0x0a;
-      return o;
-    }
-    if (finEntree) {
-      finEntree = false;
-      return null;
-    }
-    return undefined;
-  },
-  entreePrete: () => livre.length > 0 || finEntree,
-  attendsEntree(suite) {
-    lecteur = suite;
-  },
-  modeTexte() {
-    brut = false;
-    echo('\x1b[0m\x1b[H\x1b[2J');
-    montreConsole();
-  },
-  ecranGraphique() {}, // the canvas takes the console's place (canvasOuvre)
-  brut(oui) {
-    if (oui && !brut) livreLigne(); // what was typed becomes readable at once
-    brut = oui;
-  },
-  toucheEnAttente: () => livre.length > 0 || finEntree,
-  canvasOuvre() {
-    essai.images = 0;
-    essai.imagesAffichees = 0;
-    contexteImage.clearRect(0, 0, LARGEUR, HAUTEUR);
-    console_.classList.add('cache');
-    affichage.hidden = false;
-    terminal.blur();
-    dispose();
-  },
-  canvasImage(rgba) {
-    donneesImage.data.set(rgba);
-    essai.images += 1;
-    nouvelle = true;
-  },
-  canvasFerme() {
-    montreConsole();
-  },
-};
-
-let fini = false; // the program has ended; the page says so once the console shows it
-
-function termine(statut) {
-  fini = true;
-  lecteur = null;
-  // Once the terminal has taken all that the program wrote.
-  const bloc = Uint8Array.from(enAttente);
-  enAttente = [];
-  terminal.write(bloc, () => requestAnimationFrame(() => {
-    essai.statut = statut & 0xff;
-    essai.etat = 'fini';
-    montreConsole();
-    etat.textContent = '';
-    message.textContent = `Le programme est terminé (statut ${essai.statut}).`;
-    fin.hidden = false;
-  }));
-}
-
-async function demarre() {
-  essai.etat = 'chargement';
-  fini = false;
-  essai.statut = null;
-  livre = [];
-  ligne = [];
-  finEntree = false;
-  brut = false;
-  lecteur = null;
-  fin.hidden = true;
-  terminal.reset();
-  montreConsole();
-  const module = await creeToupie({
-    toupie: pont,
-    quit(statut, exception) {
-      termine(statut);
-      throw exception;
+  // What the program reaches (platform/web/*.cpp and *.js).
+  const pont = {
+    ecrit(fd, octet) {
+      versTerminal([octet]);
     },
-  });
-  // Files put in place of the models before the start (for the tests).
-  for (const [nom, contenu] of Object.entries(window.toupieEssai?.fichiers ?? {})) {
-    module.FS.writeFile(nom, contenu);
+    debutLecture() {
+      ligneLue = false;
+    },
+    octet() {
+      if (ligneLue) return undefined;
+      if (taille(livre) > 0) {
+        const o = retire(livre);
+        ligneLue = !brut && o === 0x0a;
+        return o;
+      }
+      if (finEntree) {
+        finEntree = false;
+        return null;
+      }
+      return undefined;
+    },
+    entreePrete: lisible,
+    attendsEntree(suite) {
+      lecteur = suite;
+      if (taille(livre) > 0 || finEntree) reveilPlusTard();
+    },
+    modeTexte() {
+      brut = false;
+      echo('\x1b[0m\x1b[H\x1b[2J');
+      montreConsole();
+    },
+    ecranGraphique() {}, // the canvas takes the console's place (canvasOuvre)
+    brut(oui) {
+      if (oui && !brut) livreLigne(); // what was typed becomes readable at once
+      brut = oui;
+    },
+    toucheEnAttente: () => taille(livre) > 0 || finEntree,
+    canvasOuvre() {
+      essai.images = 0;
+      essai.imagesAffichees = 0;
+      contexteImage.clearRect(0, 0, LARGEUR, HAUTEUR);
+      console_.classList.add('cache');
+      affichage.hidden = false;
+      dispose();
+    },
+    canvasImage(rgba) {
+      donneesImage.data.set(rgba);
+      essai.images += 1;
+      nouvelle = true;
+    },
+    canvasFerme() {
+      montreConsole();
+    },
+  };
+
+  let fini = false; // the program has ended; the page says so once the console shows it
+
+  function termine(statut) {
+    fini = true;
+    lecteur = null;
+    // Once the terminal has taken all that the program wrote.
+    ecritTerminal(() => requestAnimationFrame(() => {
+      essai.statut = statut & 0xff;
+      essai.etat = 'fini';
+      montreConsole();
+      etat.textContent = '';
+      message.textContent = essai.statut === 0
+        ? 'Le programme est terminé.'
+        : `Le programme s'est arrêté sur une erreur (statut ${essai.statut}).`;
+      fin.hidden = false;
+    }));
   }
-  essai.etat = 'marche';
-  etat.textContent = '';
-  try {
-    const retour = await module.ccall('main', 'number', ['number', 'number'], [0, 0], {
-      async: true,
+
+  async function demarre() {
+    essai.etat = 'chargement';
+    fini = false;
+    essai.statut = null;
+    vide(livre);
+    ligne = [];
+    octetsLigne = 0;
+    finEntree = false;
+    brut = false;
+    lecteur = null;
+    fin.hidden = true;
+    terminal.reset();
+    montreConsole();
+    const module = await creeToupie({
+      toupie: pont,
+      wasmBinary: wasm,
+      // The models' file, refused when it is not whole.
+      getPreloadedPackage(nom, attendu) {
+        if (donnees.byteLength !== attendu) {
+          throw new Manque(`toupie.data est incomplet (${donnees.byteLength} octets sur ${attendu})`);
+        }
+        return donnees.slice(0);
+      },
+      quit(statut, exception) {
+        termine(statut);
+        throw exception;
+      },
     });
-    module._exit(retour); // atexit, stdio flushed, then quit
-  } catch (e) {
-    if (!(e instanceof Object && e.name === 'ExitStatus')) throw e;
+    // Files put in place of the models before the start (for the tests).
+    for (const [nom, contenu] of Object.entries(window.toupieEssai?.fichiers ?? {})) {
+      module.FS.writeFile(nom, contenu);
+    }
+    essai.etat = 'marche';
+    etat.textContent = '';
+    reprise = performance.now();
+    try {
+      const retour = await module.ccall('main', 'number', ['number', 'number'], [0, 0], {
+        async: true,
+      });
+      module._exit(retour); // atexit, stdio flushed, then quit
+    } catch (e) {
+      if (!(e instanceof Object && e.name === 'ExitStatus')) throw e;
+    }
   }
-}
 
-// A page that cannot load the program, or a program stopped by a fault of
-// its own, says so.
-function echec(e) {
-  essai.etat = 'echec';
-  fin.hidden = true;
-  etat.textContent = `Le programme n'a pas pu aller au bout : ${e?.message ?? e}`;
-  console.error(e);
+  const lance = () => demarre().catch(echec);
+  document.getElementById('relance').addEventListener('click', lance);
+  lance();
 }
-
-const lance = () => demarre().catch(echec);
-document.getElementById('relance').addEventListener('click', lance);
-lance();

@@ -174,7 +174,7 @@ test('menu, counts, the spinning teapot as toupie-snap draws it at 70 Hz, sign-o
     );
     assert.equal(await page.evaluate(() => window.toupie.statut), 0);
     assert.equal(await page.locator('#console').isVisible(), true);
-    assert.match(await page.locator('#fin').innerText(), /terminé.*statut 0.*Relancer/s);
+    assert.equal(await page.locator('#fin').innerText(), 'Le programme est terminé. Relancer');
 
     // Started again: the menu anew.
     await page.locator('#relance').click();
@@ -211,7 +211,7 @@ test('a refused model: the reader\'s message in the console, the end with status
     );
     assert.ok(!texte.includes('Appuyez sur <retour>'), texte);
     assert.equal(await page.evaluate(() => window.toupie.statut), 254);
-    assert.match(await page.locator('#fin').innerText(), /statut 254/);
+    assert.match(await page.locator('#fin').innerText(), /erreur \(statut 254\)/);
     assert.deepEqual(erreurs, []);
   } finally {
     await ferme();
