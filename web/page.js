@@ -320,7 +320,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
   // On a touch screen, the six answers and Enter as buttons that type them.
   const tactile = matchMedia('(pointer: coarse)');
   function montreTouches() {
-    document.body.classList.toggle('tactile', tactile.matches);
+    document.body.classList.toggle('au-toucher', tactile.matches);
     touches.hidden = !tactile.matches;
   }
   montreTouches();

@@ -26,8 +26,12 @@ after(async () => {
   await serveur?.ferme();
 });
 
-async function nouvellePage(fichiers) {
-  const contexte = await navigateur.newContext({ viewport: { width: 1024, height: 768 } });
+// A page in a new context. `fichiers`: files put in place of the models;
+// `reponses`: what the server answers for some of the page's own files
+// (null: 404, or the bytes to send); `appareil`: the context's options
+// (viewport, touch, device scale).
+async function nouvellePage(fichiers, { reponses = {}, appareil = {} } = {}) {
+  const contexte = await navigateur.newContext({ viewport: { width: 1024, height: 768 }, ...appareil });
   const page = await contexte.newPage();
   const erreurs = [];
   page.on('pageerror', (e) => erreurs.push(e.message));
@@ -35,7 +39,13 @@ async function nouvellePage(fichiers) {
   const ailleurs = [];
   await contexte.route('**/*', (route) => {
     const url = route.request().url();
-    if (url.startsWith(serveur.url) || url.startsWith('data:')) return route.continue();
+    const nom = url.startsWith(serveur.url) ? new URL(url).pathname.slice(1) : null;
+    if (nom !== null && nom in reponses) {
+      const corps = reponses[nom];
+      if (corps === null) return route.fulfill({ status: 404, body: '' });
+      return route.fulfill({ status: 200, contentType: 'application/octet-stream', body: corps });
+    }
+    if (nom !== null || url.startsWith('data:')) return route.continue();
     ailleurs.push(url);
     return route.abort();
   });
@@ -215,5 +225,125 @@ test('a refused model: the reader\'s message in the console, the end with status
     assert.deepEqual(erreurs, []);
   } finally {
     await ferme();
+  }
+});
+
+// Where the console's rows, the help line and the state line are, read from
+// the page: every row wholly inside the viewport, its text not cut by the
+// console's edge, nothing over it, no sideways scrolling, the characters'
+// size in CSS pixels.
+async function verifieConsole(page, quand) {
+  const m = await page.evaluate(() => {
+    const boite = (e) => e.getBoundingClientRect();
+    const lignes = Array.from(document.querySelectorAll('#console .xterm-rows > div'));
+    const cellule = boite(document.querySelector('#console .xterm-screen')).width / 80;
+    const touches = document.getElementById('touches');
+    return {
+      largeur: innerWidth,
+      hauteur: innerHeight,
+      defilement: document.scrollingElement.scrollWidth,
+      police: parseFloat(getComputedStyle(document.querySelector('#console .xterm-rows')).fontSize),
+      bord: boite(document.getElementById('console')).toJSON(),
+      aide: boite(document.getElementById('aide')).bottom,
+      dessous: Math.min(boite(document.getElementById('pied')).top,
+        touches.hidden ? Infinity : boite(touches).top),
+      lignes: lignes.map((l) => {
+        const b = boite(l);
+        const texte = l.textContent.replace(/\u00a0/g, ' ').trimEnd();
+        return { haut: b.top, bas: b.bottom, gauche: b.left, droite: b.left + texte.length * cellule, texte };
+      }),
+    };
+  });
+  const ou = `${quand} at ${m.largeur}x${m.hauteur}`;
+  assert.equal(m.lignes.length, 25, ou);
+  assert.ok(m.police >= 12, `${ou}: characters of ${m.police} px`);
+  assert.ok(m.defilement <= m.largeur, `${ou}: the page scrolls sideways (${m.defilement} px)`);
+  const droite = Math.min(m.largeur, m.bord.right) + 0.5;
+  for (const [i, l] of m.lignes.entries()) {
+    const cadre = `${ou}, row ${i} "${l.texte}": ${JSON.stringify(l)}, console ${JSON.stringify(m.bord)}`;
+    assert.ok(l.haut >= Math.max(0, m.aide, m.bord.top) - 0.5, cadre);
+    assert.ok(l.bas <= Math.min(m.hauteur, m.dessous, m.bord.bottom) + 0.5, cadre);
+    assert.ok(l.gauche >= m.bord.left - 0.5 && l.gauche >= 0, cadre);
+    assert.ok(l.droite <= droite, cadre);
+  }
+  return m.lignes.map((l) => l.texte).join('\n');
+}
+
+// The picture wholly inside the viewport, below the help line.
+async function verifieImage(page, quand) {
+  const m = await page.evaluate(() => ({
+    largeur: innerWidth,
+    hauteur: innerHeight,
+    image: document.getElementById('affichage').getBoundingClientRect().toJSON(),
+    aide: document.getElementById('aide').getBoundingClientRect().bottom,
+  }));
+  const i = m.image;
+  const cadre = `${quand} at ${m.largeur}x${m.hauteur}: ${JSON.stringify(m)}`;
+  assert.ok(i.width > 0 && Math.abs(i.width * 3 - i.height * 4) <= 4, cadre);
+  assert.ok(i.top >= m.aide - 0.5 && i.left >= -0.5, cadre);
+  assert.ok(i.bottom <= m.hauteur + 0.5 && i.right <= m.largeur + 0.5, cadre);
+}
+
+const FIN = 'toupie\ntoupie@example.org\nhttps://example.org/toupie';
+
+test('at laptop and phone sizes: every row inside, readable, the whole way with the keys alone or with taps alone', async () => {
+  const tailles = [
+    { viewport: { width: 1920, height: 1080 } },
+    { viewport: { width: 1366, height: 768 } },
+    { viewport: { width: 1280, height: 720 } },
+    { viewport: { width: 800, height: 600 } },
+    { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+  ];
+  const { sommets, faces } = comptes('cube.asc');
+  for (const appareil of tailles) {
+    const tactile = appareil.hasTouch === true;
+    const { page, erreurs, ailleurs, ferme } = await nouvellePage(null, { appareil });
+    const ou = `${appareil.viewport.width}x${appareil.viewport.height}`;
+    try {
+      await attendsConsole(page, (t) => t.startsWith(MENU));
+      assert.ok((await verifieConsole(page, 'the menu')).startsWith(MENU));
+      assert.equal(await page.locator('#touches').isVisible(), tactile, ou);
+      assert.match(await page.locator('#aide').innerText(), tactile ? /Touchez/ : /Tapez/);
+
+      if (tactile) {
+        await page.tap('#touches [data-touche="1"]');
+        await page.tap('#touches .entree');
+      } else {
+        // A click on the page around the console, then the keys.
+        await page.mouse.click(3, appareil.viewport.height / 2);
+        await page.keyboard.type('1');
+        await page.keyboard.press('Enter');
+      }
+      await attendsConsole(page, 'Appuyez sur <retour>');
+      const comptage = await verifieConsole(page, 'the counts');
+      assert.ok(comptage.includes(`Nombre de sommet   :  ${sommets}\nNombre de polygone :  ${faces}`), comptage);
+
+      if (tactile) await page.tap('#touches .entree');
+      else await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.toupie.imagesAffichees >= 5);
+      await verifieImage(page, 'the picture');
+
+      if (tactile) {
+        await page.tap('#affichage');
+      } else {
+        await page.keyboard.press('q');
+      }
+      await page.waitForFunction(() => window.toupie.etat === 'fini');
+      assert.ok((await verifieConsole(page, 'the sign-off')).startsWith(FIN));
+      assert.equal(await page.locator('#fin').innerText(), 'Le programme est terminé. Relancer');
+
+      if (tactile) {
+        await page.tap('#relance');
+      } else {
+        await page.keyboard.press('Tab');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'relance', ou);
+        await page.keyboard.press('Enter');
+      }
+      await attendsConsole(page, (t) => t.startsWith(MENU));
+      assert.deepEqual(erreurs, []);
+      assert.deepEqual(ailleurs, []);
+    } finally {
+      await ferme();
+    }
   }
 });
