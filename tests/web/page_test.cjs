@@ -347,3 +347,72 @@ test('at laptop and phone sizes: every row inside, readable, the whole way with 
     }
   }
 });
+
+// A paste into the console, as the browser gives it.
+function colle(page, texte) {
+  return page.evaluate((t) => {
+    const donnees = new DataTransfer();
+    donnees.setData('text/plain', t);
+    document.querySelector('#console textarea').dispatchEvent(
+      new ClipboardEvent('paste', { clipboardData: donnees, bubbles: true, cancelable: true })
+    );
+  }, texte);
+}
+
+test('a pasted megabyte: one line kept to 4095 bytes as a terminal does, many lines each read; the page answers after', async () => {
+  const { page, erreurs, ferme } = await nouvellePage();
+  try {
+    await attendsConsole(page, (t) => t.startsWith(MENU));
+
+    // One line of a megabyte: the first 4095 bytes are the line, the rest is
+    // dropped, so the 2 at its end is never read and the read goes on.
+    await colle(page, ' '.repeat((1 << 20) - 1) + '2');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('3');
+    await page.keyboard.press('Enter');
+    const comptage = await attendsConsole(page, 'Appuyez sur <retour>');
+    assert.ok(comptage.includes("Nom de l'objet     :  cylindre.asc"), comptage);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.toupie.imagesAffichees >= 1);
+    await page.keyboard.press('q');
+    await page.waitForFunction(() => window.toupie.etat === 'fini');
+    await page.locator('#relance').click();
+    await attendsConsole(page, (t) => t.startsWith(MENU));
+
+    // A megabyte of lines of 1023 characters: each is an answer, refused.
+    const ligne = 'y'.repeat(1023) + '\n';
+    await colle(page, ligne.repeat(1024));
+    await attendsConsole(page, (t) => t.startsWith(MENU) && !t.includes('yy'));
+    await page.keyboard.type('5');
+    await page.keyboard.press('Enter');
+    await attendsConsole(page, "Nom de l'objet     :  sphere.asc");
+    assert.deepEqual(erreurs, []);
+  } finally {
+    await ferme();
+  }
+});
+
+test('a file of the page missing or a models file cut short: said on the page, nothing started', async () => {
+  const donnees = fs.readFileSync(path.join(PAGE, 'toupie.data'));
+  const cas = [
+    ...['toupie.data', 'toupie.js', 'toupie.wasm', 'xterm.mjs'].map((nom) => ({
+      reponses: { [nom]: null },
+      attendu: `Chargement impossible : ${nom} n'a pas été reçu (404`,
+    })),
+    {
+      reponses: { 'toupie.data': donnees.subarray(0, donnees.length - 100) },
+      attendu: `Chargement impossible : toupie.data est incomplet (${donnees.length - 100} octets sur ${donnees.length}).`,
+    },
+  ];
+  for (const { reponses, attendu } of cas) {
+    const { page, ferme } = await nouvellePage(null, { reponses });
+    try {
+      await page.waitForFunction(() => window.toupie.etat === 'echec');
+      const etat = await page.locator('#etat').innerText();
+      assert.ok(etat.startsWith(attendu), `${Object.keys(reponses)}: ${etat}`);
+      assert.ok(!(await texteConsole(page)).join('\n').includes('Choix'), etat);
+    } finally {
+      await ferme();
+    }
+  }
+});
