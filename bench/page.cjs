@@ -6,7 +6,7 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { sert, lanceChromium, attendsConsole } = require('../tests/web/navigateur.cjs');
+const { sert, lanceChromium, attendsConsole, colle } = require('../tests/web/navigateur.cjs');
 
 const dossier = process.argv[2] ?? path.join(__dirname, '..', 'build', 'web');
 const TOPS = 100; // clock ticks a second in /proc/<pid>/stat (USER_HZ)
@@ -40,20 +40,6 @@ async function charge(ms) {
   await new Promise((fin) => setTimeout(fin, ms));
   return (tempsChromium() - t0) / ((performance.now() - debut) / 1000);
 }
-
-const colle = (page, texte) =>
-  page.evaluate((t) => {
-    const donnees = new DataTransfer();
-    donnees.setData('text/plain', t);
-    document.querySelector('#console textarea').dispatchEvent(
-      new ClipboardEvent('paste', { clipboardData: donnees, bubbles: true, cancelable: true })
-    );
-  }, texte);
-
-const MENU = () =>
-  Array.from(document.querySelectorAll('#console .xterm-rows > div'), (r) => r.textContent)
-    .join('\n')
-    .includes('Choix ->') && performance.now();
 
 (async () => {
   let total = 0;

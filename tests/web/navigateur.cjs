@@ -99,4 +99,15 @@ async function attendsConsole(page, condition, delai = 10000) {
   }
 }
 
-module.exports = { sert, lanceChromium, texteConsole, attendsConsole };
+// A paste into the console, as the browser gives it.
+function colle(page, texte) {
+  return page.evaluate((t) => {
+    const donnees = new DataTransfer();
+    donnees.setData('text/plain', t);
+    document.querySelector('#console textarea').dispatchEvent(
+      new ClipboardEvent('paste', { clipboardData: donnees, bubbles: true, cancelable: true })
+    );
+  }, texte);
+}
+
+module.exports = { sert, lanceChromium, texteConsole, attendsConsole, colle };

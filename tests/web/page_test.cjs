@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 const { litPng } = require('./png.cjs');
-const { sert, lanceChromium, texteConsole, attendsConsole } = require('./navigateur.cjs');
+const { sert, lanceChromium, texteConsole, attendsConsole, colle } = require('./navigateur.cjs');
 
 const RACINE = path.resolve(__dirname, '..', '..');
 const PAGE = process.env.TOUPIE_WEB_DIR ?? path.join(RACINE, 'build', 'web');
@@ -347,17 +347,6 @@ test('at laptop and phone sizes: every row inside, readable, the whole way with 
     }
   }
 });
-
-// A paste into the console, as the browser gives it.
-function colle(page, texte) {
-  return page.evaluate((t) => {
-    const donnees = new DataTransfer();
-    donnees.setData('text/plain', t);
-    document.querySelector('#console textarea').dispatchEvent(
-      new ClipboardEvent('paste', { clipboardData: donnees, bubbles: true, cancelable: true })
-    );
-  }, texte);
-}
 
 test('a pasted megabyte: one line kept to 4095 bytes as a terminal does, many lines each read; the page answers after', async () => {
   const { page, erreurs, ferme } = await nouvellePage();
