@@ -41,6 +41,11 @@ async function charge(ms) {
   return (tempsChromium() - t0) / ((performance.now() - debut) / 1000);
 }
 
+const MENU = () =>
+  Array.from(document.querySelectorAll('#console .xterm-rows > div'), (r) => r.textContent)
+    .join('\n')
+    .includes('Choix ->') && performance.now();
+
 (async () => {
   let total = 0;
   for (const f of fs.readdirSync(dossier)) {
