@@ -149,14 +149,21 @@ function page(Terminal, creeToupie, wasm, donnees) {
   let enVol = 0; // bytes given to the terminal that it has not yet shown
   const EN_VOL_MAX = 256 * 1024; // past that, the program's reads wait for it, as a tty's writes would
 
+  // In pieces: the terminal hands the page back to the browser between two.
+  const MORCEAU = 32 * 1024;
+
   function ecritTerminal(suite) {
     const bloc = vide(enAttente);
-    enVol += bloc.length;
-    terminal.write(bloc, () => {
-      enVol -= bloc.length;
-      if (suite) suite();
-      reveille();
-    });
+    for (let debut = 0; debut < bloc.length || debut === 0; debut += MORCEAU) {
+      const morceau = bloc.subarray(debut, debut + MORCEAU);
+      const dernier = debut + MORCEAU >= bloc.length;
+      enVol += morceau.length;
+      terminal.write(morceau, () => {
+        enVol -= morceau.length;
+        if (dernier && suite) suite();
+        reveille();
+      });
+    }
   }
 
   function versTerminal(octets) {
@@ -185,8 +192,10 @@ function page(Terminal, creeToupie, wasm, donnees) {
   const RESPIRATION = 8; // ms of the program's work between two hands back to the browser
 
   const livre = file(); // bytes delivered, waiting for a read
-  let ligne = []; // the line being typed: [{octets, largeur}]
-  let octetsLigne = 0;
+  // The line being typed: its bytes, and for each character its bytes and
+  // the columns its echo took.
+  const ligne = { octets: new Uint8Array(LIGNE_MAX + 1), n: 0,
+    tailles: new Uint8Array(LIGNE_MAX + 1), largeurs: new Uint8Array(LIGNE_MAX + 1), caracteres: 0 };
   let finEntree = false; // Ctrl-D on an empty line: the next read gets the end
   let brut = false;
   let lecteur = null; // the read waiting for bytes
@@ -223,60 +232,81 @@ function page(Terminal, creeToupie, wasm, donnees) {
     }, 0);
   }
 
-  function livreLigne() {
-    for (const c of ligne) ajoute(livre, c.octets);
-    ligne = [];
-    octetsLigne = 0;
+  function videLigne() {
+    ligne.n = 0;
+    ligne.caracteres = 0;
   }
 
-  function utf8(point) {
-    if (point < 0x80) return [point];
-    if (point < 0x800) return [0xc0 | (point >> 6), 0x80 | (point & 0x3f)];
-    if (point < 0x10000) {
-      return [0xe0 | (point >> 12), 0x80 | ((point >> 6) & 0x3f), 0x80 | (point & 0x3f)];
-    }
-    return [0xf0 | (point >> 18), 0x80 | ((point >> 12) & 0x3f), 0x80 | ((point >> 6) & 0x3f),
-      0x80 | (point & 0x3f)];
+  function livreLigne() {
+    ajoute(livre, ligne.octets.subarray(0, ligne.n));
+    videLigne();
   }
+
+  // A character onto the line, unless it is full (the line's end always fits).
+  function metsDansLigne(point, largeur) {
+    const debut = ligne.n;
+    let n = debut;
+    const o = ligne.octets;
+    const place = point === 0x0a ? LIGNE_MAX + 1 : LIGNE_MAX;
+    const taille = point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+    if (n + taille > place) return false;
+    if (taille === 1) {
+      o[n++] = point;
+    } else if (taille === 2) {
+      o[n++] = 0xc0 | (point >> 6);
+      o[n++] = 0x80 | (point & 0x3f);
+    } else if (taille === 3) {
+      o[n++] = 0xe0 | (point >> 12);
+      o[n++] = 0x80 | ((point >> 6) & 0x3f);
+      o[n++] = 0x80 | (point & 0x3f);
+    } else {
+      o[n++] = 0xf0 | (point >> 18);
+      o[n++] = 0x80 | ((point >> 12) & 0x3f);
+      o[n++] = 0x80 | ((point >> 6) & 0x3f);
+      o[n++] = 0x80 | (point & 0x3f);
+    }
+    ligne.n = n;
+    ligne.tailles[ligne.caracteres] = taille;
+    ligne.largeurs[ligne.caracteres++] = largeur;
+    return true;
+  }
+
+  const efface = (largeur) => '\b \b'.repeat(largeur);
 
   function tape(donnees) {
     if (essai.etat !== 'marche' || fini) return;
-    let sortie = ''; // the echo of it all, written once
-    for (const ch of donnees) {
-      const c = ch === '\r' ? '\n' : ch;
-      const octets = utf8(c.codePointAt(0));
-      if (brut) {
-        ajoute(livre, octets);
-      } else if (c === '\n') {
-        ligne.push({ octets, largeur: 0 });
-        sortie += '\n';
-        livreLigne();
-      } else if (c === '\x7f' || c === '\b') {
-        const dernier = ligne.pop();
-        if (dernier) {
-          octetsLigne -= dernier.octets.length;
-          sortie += '\b \b'.repeat(dernier.largeur);
+    if (brut) {
+      ajoute(livre, encodeur.encode(donnees.replace(/\r/g, '\n')));
+    } else {
+      const sortie = []; // the echo of it all, written once
+      for (let i = 0; i < donnees.length;) {
+        let point = donnees.codePointAt(i);
+        i += point > 0xffff ? 2 : 1;
+        if (point === 0x0d) point = 0x0a;
+        if (point === 0x0a) {
+          metsDansLigne(point, 0);
+          sortie.push('\n');
+          livreLigne();
+        } else if (point === 0x7f || point === 0x08) {
+          if (ligne.caracteres > 0) {
+            --ligne.caracteres;
+            ligne.n -= ligne.tailles[ligne.caracteres];
+            sortie.push(efface(ligne.largeurs[ligne.caracteres]));
+          }
+        } else if (point === 0x15) { // Ctrl-U: the whole line
+          for (let c = 0; c < ligne.caracteres; ++c) sortie.push(efface(ligne.largeurs[c]));
+          videLigne();
+        } else if (point === 0x04) { // Ctrl-D: what is typed, or the end of the input
+          if (ligne.caracteres === 0) finEntree = true;
+          else livreLigne();
+        } else if (point < 0x20 && point !== 0x09) {
+          if (metsDansLigne(point, 2)) sortie.push('^' + String.fromCharCode(point + 64)); // shown as ^X
+        } else if (metsDansLigne(point, 1)) {
+          sortie.push(String.fromCodePoint(point));
         }
-      } else if (c === '\x15') { // Ctrl-U: the whole line
-        for (const d of ligne) sortie += '\b \b'.repeat(d.largeur);
-        ligne = [];
-        octetsLigne = 0;
-      } else if (c === '\x04') { // Ctrl-D: what is typed, or the end of the input
-        if (ligne.length === 0) finEntree = true;
-        else livreLigne();
-      } else if (octetsLigne + octets.length > LIGNE_MAX) {
-        // the line is full
-      } else if (c < ' ' && c !== '\t') {
-        ligne.push({ octets, largeur: 2 }); // shown as ^X
-        octetsLigne += octets.length;
-        sortie += '^' + String.fromCharCode(c.charCodeAt(0) + 64);
-      } else {
-        ligne.push({ octets, largeur: 1 });
-        octetsLigne += octets.length;
-        sortie += c;
       }
+      echo(sortie.join(''));
     }
-    echo(sortie);
     reprise = performance.now();
     reveille();
   }
@@ -545,8 +575,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
     fini = false;
     essai.statut = null;
     vide(livre);
-    ligne = [];
-    octetsLigne = 0;
+    videLigne();
     finEntree = false;
     brut = false;
     lecteur = null;
