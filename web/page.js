@@ -248,14 +248,14 @@ function page(Terminal, creeToupie, wasm, donnees) {
     let n = debut;
     const o = ligne.octets;
     const place = point === 0x0a ? LIGNE_MAX + 1 : LIGNE_MAX;
-    const taille = point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
-    if (n + taille > place) return false;
-    if (taille === 1) {
+    const longueur = point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+    if (n + longueur > place) return false;
+    if (longueur === 1) {
       o[n++] = point;
-    } else if (taille === 2) {
+    } else if (longueur === 2) {
       o[n++] = 0xc0 | (point >> 6);
       o[n++] = 0x80 | (point & 0x3f);
-    } else if (taille === 3) {
+    } else if (longueur === 3) {
       o[n++] = 0xe0 | (point >> 12);
       o[n++] = 0x80 | ((point >> 6) & 0x3f);
       o[n++] = 0x80 | (point & 0x3f);
@@ -266,7 +266,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
       o[n++] = 0x80 | (point & 0x3f);
     }
     ligne.n = n;
-    ligne.tailles[ligne.caracteres] = taille;
+    ligne.tailles[ligne.caracteres] = longueur;
     ligne.largeurs[ligne.caracteres++] = largeur;
     return true;
   }
@@ -429,15 +429,120 @@ function page(Terminal, creeToupie, wasm, donnees) {
   });
 
   // ---- The picture: 320x200 pixels of its own on `image`, shown on
-  // `affichage` at 4:3, enlarged n times with the nearest pixel on the canvas,
-  // then smoothly to its size by the browser's compositor (one copy a picture
-  // instead of two full-size ones).
+  // `affichage` at 4:3, as the window shows it: enlarged n times with the
+  // nearest pixel, then smoothly (bilinear) to the canvas's size, which is the
+  // screen's, pixel for pixel. Computed here rather than by two scaled copies
+  // on canvases or by the browser's compositor, both far dearer without a
+  // GPU: most rows and columns of the screen fall inside one enlarged pixel
+  // and are plain copies; only those across two are mixed.
 
   const contexteImage = image.getContext('2d');
   const donneesImage = contexteImage.createImageData(LARGEUR, HAUTEUR);
+  const source = new Int32Array(donneesImage.data.buffer);
   const contexteAffichage = affichage.getContext('2d', { alpha: false });
   let nouvelle = false;
   let aRepeindre = false;
+  let grande = null; // the screen's pixels, their rows
+  let grande32 = null;
+  let rangees = null; // the picture's 200 rows at the screen's width
+  let colonnes = null; // for each screen column (row): the two pixels and the second's weight
+  let lignes = null;
+
+  // The two pixels of the picture that each of `taille` screen pixels takes
+  // and the weight of the second (0 to 256), for an enlargement n times.
+  function echantillons(taille, cote, n) {
+    const t = { a: new Int32Array(taille), b: new Int32Array(taille), poids: new Uint16Array(taille) };
+    const agrandi = cote * n;
+    for (let x = 0; x < taille; ++x) {
+      const u = Math.max(0, ((x + 0.5) * agrandi) / taille - 0.5);
+      const i0 = Math.min(Math.floor(u), agrandi - 1);
+      const i1 = Math.min(i0 + 1, agrandi - 1);
+      t.a[x] = Math.floor(i0 / n);
+      t.b[x] = Math.floor(i1 / n);
+      t.poids[x] = t.a[x] === t.b[x] ? 0 : Math.round((u - i0) * 256);
+    }
+    return t;
+  }
+
+  // Only what changed since the last picture shown is computed again and
+  // put on the canvas (the picture's background mostly stays as it was).
+  const precedente = new Int32Array(LARGEUR * HAUTEUR);
+  let toutARefaire = true;
+
+  // The screen's rectangle [x0, x1] x [y0, y1] that comes from the picture's
+  // columns cx0 to cx1 and rows cy0 to cy1.
+  function rectangle(cx0, cx1, cy0, cy1) {
+    const l = affichage.width;
+    const h = affichage.height;
+    let x0 = 0, x1 = l - 1, y0 = 0, y1 = h - 1;
+    while (x0 < l - 1 && colonnes.b[x0] < cx0) ++x0;
+    while (x1 > 0 && colonnes.a[x1] > cx1) --x1;
+    while (y0 < h - 1 && lignes.b[y0] < cy0) ++y0;
+    while (y1 > 0 && lignes.a[y1] > cy1) --y1;
+    return { x0, x1, y0, y1 };
+  }
+
+  // Each pixel of a row the mix of two, the second by w/256, in two
+  // multiplications for the four bytes (red and blue, green and alpha).
+  // Gives the rectangle of the screen that changed, or null.
+  function agrandit() {
+    let cx0 = 0, cx1 = LARGEUR - 1, cy0 = 0, cy1 = HAUTEUR - 1;
+    if (!toutARefaire) {
+      cx0 = LARGEUR;
+      cx1 = -1;
+      cy0 = HAUTEUR;
+      cy1 = -1;
+      for (let y = 0, i = 0; y < HAUTEUR; ++y) {
+        for (let x = 0; x < LARGEUR; ++x, ++i) {
+          if (source[i] !== precedente[i]) {
+            if (x < cx0) cx0 = x;
+            if (x > cx1) cx1 = x;
+            if (cy0 === HAUTEUR) cy0 = y;
+            cy1 = y;
+          }
+        }
+      }
+      if (cy1 < 0) return null;
+    }
+    toutARefaire = false;
+    precedente.set(source);
+    const l = affichage.width;
+    const r = rectangle(cx0, cx1, cy0, cy1);
+    const { a: ca, b: cb, poids: cp } = colonnes;
+    for (let y = cy0; y <= cy1; ++y) {
+      const s = y * LARGEUR;
+      for (let x = r.x0, o = y * l + r.x0; x <= r.x1; ++x, ++o) {
+        const w = cp[x];
+        const p = source[s + ca[x]];
+        if (w === 0) {
+          rangees[o] = p;
+        } else {
+          const q = source[s + cb[x]];
+          const v = 256 - w;
+          rangees[o] = ((((p & 0xff00ff) * v + (q & 0xff00ff) * w) >>> 8) & 0xff00ff) |
+            ((((p >>> 8) & 0xff00ff) * v + ((q >>> 8) & 0xff00ff) * w) & 0xff00ff00);
+        }
+      }
+    }
+    const { a: la, b: lb, poids: lp } = lignes;
+    for (let y = r.y0; y <= r.y1; ++y) {
+      const w = lp[y];
+      const haut = la[y] * l;
+      if (w === 0) {
+        grande32.set(rangees.subarray(haut + r.x0, haut + r.x1 + 1), y * l + r.x0);
+        continue;
+      }
+      const bas = lb[y] * l;
+      const v = 256 - w;
+      for (let x = r.x0, o = y * l + r.x0; x <= r.x1; ++x, ++o) {
+        const p = rangees[haut + x];
+        const q = rangees[bas + x];
+        grande32[o] = ((((p & 0xff00ff) * v + (q & 0xff00ff) * w) >>> 8) & 0xff00ff) |
+          ((((p >>> 8) & 0xff00ff) * v + ((q >>> 8) & 0xff00ff) * w) & 0xff00ff00);
+      }
+    }
+    return r;
+  }
 
   function disposeImage() {
     const boite = ecran.getBoundingClientRect();
@@ -447,13 +552,22 @@ function page(Terminal, creeToupie, wasm, donnees) {
       h = boite.height;
       l = (h * 4) / 3;
     }
-    affichage.style.width = `${l}px`;
-    affichage.style.height = `${h}px`;
+    // Whole pixels of the screen, so that the canvas is shown as it is.
     const r = window.devicePixelRatio || 1;
-    const n = Math.max(1, Math.ceil((l * r) / LARGEUR));
-    if (affichage.width !== LARGEUR * n) {
-      affichage.width = LARGEUR * n;
-      affichage.height = HAUTEUR * n;
+    const largeur = Math.max(1, Math.floor(l * r));
+    const hauteur = Math.max(1, Math.floor(h * r));
+    affichage.style.width = `${largeur / r}px`;
+    affichage.style.height = `${hauteur / r}px`;
+    if (grande === null || affichage.width !== largeur || affichage.height !== hauteur) {
+      affichage.width = largeur;
+      affichage.height = hauteur;
+      const n = Math.max(1, Math.ceil(largeur / LARGEUR));
+      grande = contexteAffichage.createImageData(largeur, hauteur);
+      grande32 = new Int32Array(grande.data.buffer);
+      rangees = new Int32Array(HAUTEUR * largeur);
+      colonnes = echantillons(largeur, LARGEUR, n);
+      lignes = echantillons(hauteur, HAUTEUR, n);
+      toutARefaire = true;
     }
     aRepeindre = true;
   }
@@ -464,8 +578,8 @@ function page(Terminal, creeToupie, wasm, donnees) {
   }
 
   function peint() {
-    contexteAffichage.imageSmoothingEnabled = false;
-    contexteAffichage.drawImage(image, 0, 0, affichage.width, affichage.height);
+    const r = agrandit();
+    if (r !== null) contexteAffichage.putImageData(grande, 0, 0, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
   }
 
   // The newest picture at each of the browser's frames.

@@ -282,6 +282,47 @@ async function verifieImage(page, quand) {
   assert.ok(i.width > 0 && Math.abs(i.width * 3 - i.height * 4) <= 4, cadre);
   assert.ok(i.top >= m.aide - 0.5 && i.left >= -0.5, cadre);
   assert.ok(i.bottom <= m.hauteur + 0.5 && i.right <= m.largeur + 0.5, cadre);
+
+  // What the screen shows: the 320x200 picture enlarged n times with the
+  // nearest pixel, then smoothly (bilinear) to the canvas's size, pixel for
+  // pixel of the screen, as the browser's own canvases scale it; mixes at the
+  // edges of the enlarged pixels may round otherwise.
+  const e = await page.evaluate(() => {
+    const affichage = document.getElementById('affichage');
+    const n = Math.ceil(affichage.width / 320);
+    const agrandie = document.createElement('canvas');
+    agrandie.width = 320 * n;
+    agrandie.height = 200 * n;
+    const ca = agrandie.getContext('2d');
+    ca.imageSmoothingEnabled = false;
+    ca.drawImage(document.getElementById('image'), 0, 0, agrandie.width, agrandie.height);
+    const lisse = document.createElement('canvas');
+    lisse.width = affichage.width;
+    lisse.height = affichage.height;
+    const cl = lisse.getContext('2d', { alpha: false });
+    cl.imageSmoothingQuality = 'low';
+    cl.drawImage(agrandie, 0, 0, lisse.width, lisse.height);
+    const attendu = cl.getImageData(0, 0, lisse.width, lisse.height).data;
+    const vu = affichage.getContext('2d').getImageData(0, 0, affichage.width, affichage.height).data;
+    let ecarts = 0, somme = 0, valeurs = 0;
+    for (let j = 0; j < vu.length; j += 4) {
+      for (let k = 0; k < 3; ++k, ++valeurs) {
+        const d = Math.abs(vu[j + k] - attendu[j + k]);
+        somme += d;
+        if (d > 2) ++ecarts;
+      }
+    }
+    return {
+      ecran: [Math.round(affichage.getBoundingClientRect().width * devicePixelRatio),
+        Math.round(affichage.getBoundingClientRect().height * devicePixelRatio)],
+      canvas: [affichage.width, affichage.height],
+      moyen: somme / valeurs,
+      ecarts: ecarts / valeurs,
+      images: window.toupie.imagesAffichees,
+    };
+  });
+  assert.deepEqual(e.ecran, e.canvas, `${quand}: the canvas is not shown pixel for pixel`);
+  assert.ok(e.images > 1 && e.moyen < 0.25 && e.ecarts < 0.01, `${quand}: ${JSON.stringify(e)}`);
 }
 
 const FIN = 'toupie\ntoupie@example.org\nhttps://example.org/toupie';
