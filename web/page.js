@@ -605,10 +605,12 @@ function page(Terminal, creeToupie, wasm, donnees) {
 
   // The console is only made invisible: hidden from the layout, the terminal
   // would stop painting its rows.
+  // On a touch screen the buttons type; the on-screen keyboard comes only
+  // when the console is touched.
   function montreConsole() {
     if (!affichage.hidden) affichage.hidden = true;
     if (console_.classList.contains('cache')) console_.classList.remove('cache');
-    terminal.focus();
+    if (!tactile.matches) terminal.focus();
   }
 
   // What the program reaches (platform/web/*.cpp and *.js).
