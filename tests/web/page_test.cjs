@@ -345,6 +345,14 @@ test('at laptop and phone sizes: every row inside, readable, the whole way with 
       assert.ok((await verifieConsole(page, 'the menu')).startsWith(MENU));
       assert.equal(await page.locator('#touches').isVisible(), tactile, ou);
       assert.match(await page.locator('#aide').innerText(), tactile ? /Touchez/ : /Tapez/);
+      assert.notEqual(await page.title(), 'toupie');
+      // The icon is the desktop entry's, from the page's own server.
+      const icone = await page.evaluate(async () => {
+        const r = await fetch(document.querySelector('link[rel~="icon"]').href);
+        return { ok: r.ok, type: r.headers.get('content-type'), texte: await r.text() };
+      });
+      assert.ok(icone.ok && icone.type === 'image/svg+xml', JSON.stringify(icone));
+      assert.equal(icone.texte, fs.readFileSync(path.join(RACINE, 'packaging', 'toupie.svg'), 'utf8'));
 
       if (tactile) {
         await page.tap('#touches [data-touche="1"]');
