@@ -1,12 +1,45 @@
 // Figures of the page (not a test): its size, the time from loading to the
-// menu, and what the canvas shows of the animation over 10 s.
+// menu, what the canvas shows of the animation over 10 s, the processor time
+// of all of chromium's processes while it runs beside an empty page's, and
+// the time a pasted megabyte takes.
 //   NODE_PATH=build/npm/node_modules node bench/page.cjs build/web
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { sert, lanceChromium, attendsConsole } = require('../tests/web/navigateur.cjs');
+const { sert, lanceChromium, attendsConsole, colle } = require('../tests/web/navigateur.cjs');
 
 const dossier = process.argv[2] ?? path.join(__dirname, '..', 'build', 'web');
+const TOPS = 100; // clock ticks a second in /proc/<pid>/stat (USER_HZ)
+
+// The processor time (s) of every process below this one: chromium's own,
+// its renderers, its GPU and utility processes.
+function tempsChromium() {
+  const parents = new Map();
+  let total = 0;
+  const temps = new Map();
+  for (const p of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(p)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
+      const champs = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(p), Number(champs[1]));
+      temps.set(Number(p), Number(champs[11]) + Number(champs[12])); // utime + stime
+    } catch {} // gone meanwhile
+  }
+  for (const [pid, t] of temps) {
+    let q = parents.get(pid);
+    while (q !== undefined && q > 1 && q !== process.pid) q = parents.get(q);
+    if (q === process.pid) total += t;
+  }
+  return total / TOPS;
+}
+
+// The share of one core chromium takes over `ms`.
+async function charge(ms) {
+  const t0 = tempsChromium(), debut = performance.now();
+  await new Promise((fin) => setTimeout(fin, ms));
+  return (tempsChromium() - t0) / ((performance.now() - debut) / 1000);
+}
 
 const MENU = () =>
   Array.from(document.querySelectorAll('#console .xterm-rows > div'), (r) => r.textContent)
@@ -72,7 +105,52 @@ const MENU = () =>
     console.log(`canvas: ${(r.changements / s).toFixed(1)} pictures a second over ${s.toFixed(1)} s, ` +
                 `largest angle step ${r.pasMax} degrees; browser frames ${(r.trames / s).toFixed(1)} a second; ` +
                 `retraces ${(r.retraces / s).toFixed(2)} a second`);
+
+    // The processor, the same viewport, the same run: the page animating,
+    // then an empty page animating nothing (a frame callback that draws
+    // nothing, so that the browser makes its frames).
+    const anime = await charge(10000);
     await contexte.close();
+    const vide = await navigateur.newContext({ viewport: { width: 1280, height: 960 } });
+    await (await vide.newPage()).setContent('<!doctype html><body style="background:#000"><script>' +
+      'const trame = () => requestAnimationFrame(trame); trame();</script>');
+    await new Promise((fin) => setTimeout(fin, 1000));
+    const rien = await charge(10000);
+    await vide.close();
+    console.log(`processor at 1280x960, all chromium's processes: animating ${(anime * 100).toFixed(1)}% ` +
+                `of a core, an empty page ${(rien * 100).toFixed(1)}%, ${(anime / rien).toFixed(2)} times`);
+
+    // A megabyte pasted at the menu: one line, then lines of 1023 characters;
+    // the time until the program has read it all and answered the next
+    // line, and the longest the page went without a frame meanwhile.
+    for (const [quoi, texte] of [
+      ['one line of 1 MiB and Enter', 'x'.repeat(1 << 20) + '\n'],
+      ['1024 lines of 1 KiB', ('y'.repeat(1023) + '\n').repeat(1024)],
+    ]) {
+      const c = await navigateur.newContext({ viewport: { width: 1280, height: 960 } });
+      const p = await c.newPage();
+      await p.goto(serveur.url);
+      await attendsConsole(p, 'Choix ->');
+      await p.evaluate(() => {
+        window.trouMax = 0;
+        let avant = performance.now();
+        const trame = (t) => {
+          window.trouMax = Math.max(window.trouMax, t - avant);
+          avant = t;
+          requestAnimationFrame(trame);
+        };
+        requestAnimationFrame(trame);
+      });
+      const debut = await p.evaluate(() => performance.now());
+      await colle(p, texte + '5\n');
+      const fin = await p.waitForFunction(
+        () => document.querySelector('#console .xterm-rows').textContent.includes('sphere.asc') &&
+          performance.now(), null, { polling: 'raf' });
+      const duree = (await fin.jsonValue()) - debut;
+      console.log(`paste of ${quoi}: read and answered in ${duree.toFixed(0)} ms, ` +
+                  `longest time without a browser frame ${(await p.evaluate(() => window.trouMax)).toFixed(0)} ms`);
+      await c.close();
+    }
   } finally {
     await navigateur.close();
     await serveur.ferme();

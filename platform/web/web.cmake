@@ -41,6 +41,7 @@ foreach(source IN ITEMS
         ${PROJECT_SOURCE_DIR}/web/index.html
         ${PROJECT_SOURCE_DIR}/web/page.js
         ${PROJECT_SOURCE_DIR}/web/page.css
+        ${PROJECT_SOURCE_DIR}/packaging/toupie.svg
         ${TOUPIE_NODE_MODULES}/@xterm/xterm/lib/xterm.mjs
         ${TOUPIE_NODE_MODULES}/@xterm/xterm/css/xterm.css)
   get_filename_component(nom ${source} NAME)

@@ -13,6 +13,7 @@ const TYPES = {
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.svg': 'image/svg+xml',
 };
 
 // Serves `dossier` on 127.0.0.1 only; resolves to { url, ferme }.
@@ -98,4 +99,15 @@ async function attendsConsole(page, condition, delai = 10000) {
   }
 }
 
-module.exports = { sert, lanceChromium, texteConsole, attendsConsole };
+// A paste into the console, as the browser gives it.
+function colle(page, texte) {
+  return page.evaluate((t) => {
+    const donnees = new DataTransfer();
+    donnees.setData('text/plain', t);
+    document.querySelector('#console textarea').dispatchEvent(
+      new ClipboardEvent('paste', { clipboardData: donnees, bubbles: true, cancelable: true })
+    );
+  }, texte);
+}
+
+module.exports = { sert, lanceChromium, texteConsole, attendsConsole, colle };

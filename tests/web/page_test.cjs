@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 const { litPng } = require('./png.cjs');
-const { sert, lanceChromium, texteConsole, attendsConsole } = require('./navigateur.cjs');
+const { sert, lanceChromium, texteConsole, attendsConsole, colle } = require('./navigateur.cjs');
 
 const RACINE = path.resolve(__dirname, '..', '..');
 const PAGE = process.env.TOUPIE_WEB_DIR ?? path.join(RACINE, 'build', 'web');
@@ -26,8 +26,12 @@ after(async () => {
   await serveur?.ferme();
 });
 
-async function nouvellePage(fichiers) {
-  const contexte = await navigateur.newContext({ viewport: { width: 1024, height: 768 } });
+// A page in a new context. `fichiers`: files put in place of the models;
+// `reponses`: what the server answers for some of the page's own files
+// (null: 404, or the bytes to send); `appareil`: the context's options
+// (viewport, touch, device scale).
+async function nouvellePage(fichiers, { reponses = {}, appareil = {} } = {}) {
+  const contexte = await navigateur.newContext({ viewport: { width: 1024, height: 768 }, ...appareil });
   const page = await contexte.newPage();
   const erreurs = [];
   page.on('pageerror', (e) => erreurs.push(e.message));
@@ -35,7 +39,13 @@ async function nouvellePage(fichiers) {
   const ailleurs = [];
   await contexte.route('**/*', (route) => {
     const url = route.request().url();
-    if (url.startsWith(serveur.url) || url.startsWith('data:')) return route.continue();
+    const nom = url.startsWith(serveur.url) ? new URL(url).pathname.slice(1) : null;
+    if (nom !== null && nom in reponses) {
+      const corps = reponses[nom];
+      if (corps === null) return route.fulfill({ status: 404, body: '' });
+      return route.fulfill({ status: 200, contentType: 'application/octet-stream', body: corps });
+    }
+    if (nom !== null || url.startsWith('data:')) return route.continue();
     ailleurs.push(url);
     return route.abort();
   });
@@ -174,7 +184,7 @@ test('menu, counts, the spinning teapot as toupie-snap draws it at 70 Hz, sign-o
     );
     assert.equal(await page.evaluate(() => window.toupie.statut), 0);
     assert.equal(await page.locator('#console').isVisible(), true);
-    assert.match(await page.locator('#fin').innerText(), /terminé.*statut 0.*Relancer/s);
+    assert.equal(await page.locator('#fin').innerText(), 'Le programme est terminé. Relancer');
 
     // Started again: the menu anew.
     await page.locator('#relance').click();
@@ -211,9 +221,236 @@ test('a refused model: the reader\'s message in the console, the end with status
     );
     assert.ok(!texte.includes('Appuyez sur <retour>'), texte);
     assert.equal(await page.evaluate(() => window.toupie.statut), 254);
-    assert.match(await page.locator('#fin').innerText(), /statut 254/);
+    assert.match(await page.locator('#fin').innerText(), /erreur \(statut 254\)/);
     assert.deepEqual(erreurs, []);
   } finally {
     await ferme();
+  }
+});
+
+// Where the console's rows, the help line and the state line are, read from
+// the page: every row wholly inside the viewport, its text not cut by the
+// console's edge, nothing over it, no sideways scrolling, the characters'
+// size in CSS pixels.
+async function verifieConsole(page, quand) {
+  const m = await page.evaluate(() => {
+    const boite = (e) => e.getBoundingClientRect();
+    const lignes = Array.from(document.querySelectorAll('#console .xterm-rows > div'));
+    const cellule = boite(document.querySelector('#console .xterm-screen')).width / 80;
+    const touches = document.getElementById('touches');
+    return {
+      largeur: innerWidth,
+      hauteur: innerHeight,
+      defilement: document.scrollingElement.scrollWidth,
+      police: parseFloat(getComputedStyle(document.querySelector('#console .xterm-rows')).fontSize),
+      bord: boite(document.getElementById('console')).toJSON(),
+      aide: boite(document.getElementById('aide')).bottom,
+      dessous: Math.min(boite(document.getElementById('pied')).top,
+        touches.hidden ? Infinity : boite(touches).top),
+      lignes: lignes.map((l) => {
+        const b = boite(l);
+        const texte = l.textContent.replace(/\u00a0/g, ' ').trimEnd();
+        return { haut: b.top, bas: b.bottom, gauche: b.left, droite: b.left + texte.length * cellule, texte };
+      }),
+    };
+  });
+  const ou = `${quand} at ${m.largeur}x${m.hauteur}`;
+  assert.equal(m.lignes.length, 25, ou);
+  assert.ok(m.police >= 12, `${ou}: characters of ${m.police} px`);
+  assert.ok(m.defilement <= m.largeur, `${ou}: the page scrolls sideways (${m.defilement} px)`);
+  const droite = Math.min(m.largeur, m.bord.right) + 0.5;
+  for (const [i, l] of m.lignes.entries()) {
+    const cadre = `${ou}, row ${i} "${l.texte}": ${JSON.stringify(l)}, console ${JSON.stringify(m.bord)}`;
+    assert.ok(l.haut >= Math.max(0, m.aide, m.bord.top) - 0.5, cadre);
+    assert.ok(l.bas <= Math.min(m.hauteur, m.dessous, m.bord.bottom) + 0.5, cadre);
+    assert.ok(l.gauche >= m.bord.left - 0.5 && l.gauche >= 0, cadre);
+    assert.ok(l.droite <= droite, cadre);
+  }
+  return m.lignes.map((l) => l.texte).join('\n');
+}
+
+// The picture wholly inside the viewport, below the help line.
+async function verifieImage(page, quand) {
+  const m = await page.evaluate(() => ({
+    largeur: innerWidth,
+    hauteur: innerHeight,
+    image: document.getElementById('affichage').getBoundingClientRect().toJSON(),
+    aide: document.getElementById('aide').getBoundingClientRect().bottom,
+  }));
+  const i = m.image;
+  const cadre = `${quand} at ${m.largeur}x${m.hauteur}: ${JSON.stringify(m)}`;
+  assert.ok(i.width > 0 && Math.abs(i.width * 3 - i.height * 4) <= 4, cadre);
+  assert.ok(i.top >= m.aide - 0.5 && i.left >= -0.5, cadre);
+  assert.ok(i.bottom <= m.hauteur + 0.5 && i.right <= m.largeur + 0.5, cadre);
+
+  // What the screen shows: the 320x200 picture enlarged n times with the
+  // nearest pixel, then smoothly (bilinear) to the canvas's size, pixel for
+  // pixel of the screen, as the browser's own canvases scale it; mixes at the
+  // edges of the enlarged pixels may round otherwise.
+  const e = await page.evaluate(() => {
+    const affichage = document.getElementById('affichage');
+    const n = Math.ceil(affichage.width / 320);
+    const agrandie = document.createElement('canvas');
+    agrandie.width = 320 * n;
+    agrandie.height = 200 * n;
+    const ca = agrandie.getContext('2d');
+    ca.imageSmoothingEnabled = false;
+    ca.drawImage(document.getElementById('image'), 0, 0, agrandie.width, agrandie.height);
+    const lisse = document.createElement('canvas');
+    lisse.width = affichage.width;
+    lisse.height = affichage.height;
+    const cl = lisse.getContext('2d', { alpha: false });
+    cl.imageSmoothingQuality = 'low';
+    cl.drawImage(agrandie, 0, 0, lisse.width, lisse.height);
+    const attendu = cl.getImageData(0, 0, lisse.width, lisse.height).data;
+    const vu = affichage.getContext('2d').getImageData(0, 0, affichage.width, affichage.height).data;
+    let ecarts = 0, somme = 0, valeurs = 0;
+    for (let j = 0; j < vu.length; j += 4) {
+      for (let k = 0; k < 3; ++k, ++valeurs) {
+        const d = Math.abs(vu[j + k] - attendu[j + k]);
+        somme += d;
+        if (d > 2) ++ecarts;
+      }
+    }
+    return {
+      ecran: [Math.round(affichage.getBoundingClientRect().width * devicePixelRatio),
+        Math.round(affichage.getBoundingClientRect().height * devicePixelRatio)],
+      canvas: [affichage.width, affichage.height],
+      moyen: somme / valeurs,
+      ecarts: ecarts / valeurs,
+      images: window.toupie.imagesAffichees,
+    };
+  });
+  assert.deepEqual(e.ecran, e.canvas, `${quand}: the canvas is not shown pixel for pixel`);
+  assert.ok(e.images > 1 && e.moyen < 0.25 && e.ecarts < 0.01, `${quand}: ${JSON.stringify(e)}`);
+}
+
+const FIN = 'toupie\ntoupie@example.org\nhttps://example.org/toupie';
+
+test('at laptop and phone sizes: every row inside, readable, the whole way with the keys alone or with taps alone', async () => {
+  const tailles = [
+    { viewport: { width: 1920, height: 1080 } },
+    { viewport: { width: 1366, height: 768 } },
+    { viewport: { width: 1280, height: 720 } },
+    { viewport: { width: 800, height: 600 } },
+    { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+  ];
+  const { sommets, faces } = comptes('cube.asc');
+  for (const appareil of tailles) {
+    const tactile = appareil.hasTouch === true;
+    const { page, erreurs, ailleurs, ferme } = await nouvellePage(null, { appareil });
+    const ou = `${appareil.viewport.width}x${appareil.viewport.height}`;
+    try {
+      await attendsConsole(page, (t) => t.startsWith(MENU));
+      assert.ok((await verifieConsole(page, 'the menu')).startsWith(MENU));
+      assert.equal(await page.locator('#touches').isVisible(), tactile, ou);
+      assert.match(await page.locator('#aide').innerText(), tactile ? /Touchez/ : /Tapez/);
+      assert.notEqual(await page.title(), 'toupie');
+      // The icon is the desktop entry's, from the page's own server.
+      const icone = await page.evaluate(async () => {
+        const r = await fetch(document.querySelector('link[rel~="icon"]').href);
+        return { ok: r.ok, type: r.headers.get('content-type'), texte: await r.text() };
+      });
+      assert.ok(icone.ok && icone.type === 'image/svg+xml', JSON.stringify(icone));
+      assert.equal(icone.texte, fs.readFileSync(path.join(RACINE, 'packaging', 'toupie.svg'), 'utf8'));
+
+      if (tactile) {
+        await page.tap('#touches [data-touche="1"]');
+        await page.tap('#touches .entree');
+      } else {
+        // A click on the page around the console, then the keys.
+        await page.mouse.click(3, appareil.viewport.height / 2);
+        await page.keyboard.type('1');
+        await page.keyboard.press('Enter');
+      }
+      await attendsConsole(page, 'Appuyez sur <retour>');
+      const comptage = await verifieConsole(page, 'the counts');
+      assert.ok(comptage.includes(`Nombre de sommet   :  ${sommets}\nNombre de polygone :  ${faces}`), comptage);
+
+      if (tactile) await page.tap('#touches .entree');
+      else await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.toupie.imagesAffichees >= 5);
+      await verifieImage(page, 'the picture');
+
+      if (tactile) {
+        await page.tap('#affichage');
+      } else {
+        await page.keyboard.press('q');
+      }
+      await page.waitForFunction(() => window.toupie.etat === 'fini');
+      assert.ok((await verifieConsole(page, 'the sign-off')).startsWith(FIN));
+      assert.equal(await page.locator('#fin').innerText(), 'Le programme est terminé. Relancer');
+
+      if (tactile) {
+        await page.tap('#relance');
+      } else {
+        await page.keyboard.press('Tab');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'relance', ou);
+        await page.keyboard.press('Enter');
+      }
+      await attendsConsole(page, (t) => t.startsWith(MENU));
+      assert.deepEqual(erreurs, []);
+      assert.deepEqual(ailleurs, []);
+    } finally {
+      await ferme();
+    }
+  }
+});
+
+test('a pasted megabyte: one line kept to 4095 bytes as a terminal does, many lines each read; the page answers after', async () => {
+  const { page, erreurs, ferme } = await nouvellePage();
+  try {
+    await attendsConsole(page, (t) => t.startsWith(MENU));
+
+    // One line of a megabyte: the first 4095 bytes are the line, the rest is
+    // dropped, so the 2 at its end is never read and the read goes on.
+    await colle(page, ' '.repeat((1 << 20) - 1) + '2');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('3');
+    await page.keyboard.press('Enter');
+    const comptage = await attendsConsole(page, 'Appuyez sur <retour>');
+    assert.ok(comptage.includes("Nom de l'objet     :  cylindre.asc"), comptage);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.toupie.imagesAffichees >= 1);
+    await page.keyboard.press('q');
+    await page.waitForFunction(() => window.toupie.etat === 'fini');
+    await page.locator('#relance').click();
+    await attendsConsole(page, (t) => t.startsWith(MENU));
+
+    // A megabyte of lines of 1023 characters: each is an answer, refused.
+    const ligne = 'y'.repeat(1023) + '\n';
+    await colle(page, ligne.repeat(1024));
+    await attendsConsole(page, (t) => t.startsWith(MENU) && !t.includes('yy'));
+    await page.keyboard.type('5');
+    await page.keyboard.press('Enter');
+    await attendsConsole(page, "Nom de l'objet     :  sphere.asc");
+    assert.deepEqual(erreurs, []);
+  } finally {
+    await ferme();
+  }
+});
+
+test('a file of the page missing or a models file cut short: said on the page, nothing started', async () => {
+  const donnees = fs.readFileSync(path.join(PAGE, 'toupie.data'));
+  const cas = [
+    ...['toupie.data', 'toupie.js', 'toupie.wasm', 'xterm.mjs'].map((nom) => ({
+      reponses: { [nom]: null },
+      attendu: `Chargement impossible : ${nom} n'a pas été reçu (404`,
+    })),
+    {
+      reponses: { 'toupie.data': donnees.subarray(0, donnees.length - 100) },
+      attendu: `Chargement impossible : toupie.data est incomplet (${donnees.length - 100} octets sur ${donnees.length}).`,
+    },
+  ];
+  for (const { reponses, attendu } of cas) {
+    const { page, ferme } = await nouvellePage(null, { reponses });
+    try {
+      await page.waitForFunction(() => window.toupie.etat === 'echec');
+      const etat = await page.locator('#etat').innerText();
+      assert.ok(etat.startsWith(attendu), `${Object.keys(reponses)}: ${etat}`);
+      assert.ok(!(await texteConsole(page)).join('\n').includes('Choix'), etat);
+    } finally {
+      await ferme();
+    }
   }
 });
