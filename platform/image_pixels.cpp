@@ -17,14 +17,7 @@ bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int
     const long long total_h = static_cast<long long>(lignes_image) * cellule_h;
     const long long max_l = std::min<long long>(total_l, PIXELS_LARGEUR_MAX);
     const long long max_h = std::min<long long>(total_h, PIXELS_HAUTEUR_MAX);
-    long long l, h;
-    if (max_l * 3 <= max_h * 4) {
-        l = max_l;
-        h = l * 3 / 4;
-    } else {
-        h = max_h;
-        l = h * 4 / 3;
-    }
+    const auto [l, h] = aire_43(max_l, max_h);
     if (l <= 0 || h <= 0) return false;
     const long long ox = (total_l - l) / 2, oy = (total_h - h) / 2;
     p.cadre = {static_cast<int>(l), static_cast<int>(h), static_cast<int>(ox % cellule_l),
@@ -56,6 +49,11 @@ void compose_pixels(ImagePixels& p, std::string& s, const unsigned char* image,
     } else {
         encode_kitty(s, image, palette, p.cadre, p.travail);
     }
+}
+
+void pixels_refuse(ImagePixels& p) {
+    p.sixel.image.clear();
+    p.derniere.clear();
 }
 
 void efface_pixels(const ImagePixels& p, std::string& s) {

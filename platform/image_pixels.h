@@ -35,6 +35,9 @@ bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int
 void compose_pixels(ImagePixels& p, std::string& sortie, const unsigned char* image,
                     const Palette& palette, bool tout);
 
+// The picture composed last went out not at all: the next one is sent whole.
+void pixels_refuse(ImagePixels& p);
+
 // The picture out of the terminal's memory (kitty keeps images apart from the text).
 void efface_pixels(const ImagePixels& p, std::string& sortie);
 

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -77,6 +79,8 @@ class PixelsDuTerminal : public testing::Test {
         cfmakeraw(&t);
         tcsetattr(esclave, TCSANOW, &t);
         fcntl(maitre, F_SETFL, fcntl(maitre, F_GETFL) | O_NONBLOCK);
+        if (const char* t = std::getenv("TERM")) term = t;
+        setenv("TERM", "xterm-256color", 1); // a terminal that takes sequences
         terminal_oublie_capacites();
         descripteur = terminal_descripteur;
         terminal_descripteur = esclave;
@@ -99,6 +103,10 @@ class PixelsDuTerminal : public testing::Test {
     void TearDown() override {
         affichage_ferme();
         terminal_oublie_capacites();
+        if (term)
+            setenv("TERM", term->c_str(), 1);
+        else
+            unsetenv("TERM");
         if (ordre) ordre_sorties = ordre;
         if (descripteur >= 0) terminal_descripteur = descripteur;
         if (esclave >= 0) close(esclave);
@@ -126,6 +134,7 @@ class PixelsDuTerminal : public testing::Test {
     int maitre = -1, esclave = -1, descripteur = -1;
     const Sortie* const* ordre = nullptr;
     std::string requete;
+    std::optional<std::string> term;
 };
 
 int compte(const std::string& s, const std::string& motif) {
