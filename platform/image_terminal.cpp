@@ -71,7 +71,8 @@ struct Etat {
 
     // The size the picture was laid out for.
     int lignes = -1, colonnes = -1, x_pixels = -1, y_pixels = -1;
-    bool tout = true; // the whole screen must be drawn again
+    int cellule_l = 0, cellule_h = 0; // a cell in pixels, as the terminal said it; 0: not said
+    bool tout = true;                 // the whole screen must be drawn again
 
     std::string sortie; // the frame being sent
     std::size_t envoye = 0;
@@ -218,6 +219,16 @@ bool terminal_ouvre() {
     terminal.demi_blocs.vraies_couleurs = vraies_couleurs(capacites, env);
     terminal.demi_blocs.demi = caracteres_utf8();
     terminal.pixels.rendu = choisit_rendu(capacites, env);
+    terminal.pixels.sixel_largeur = capacites.sixel_largeur;
+    terminal.pixels.sixel_hauteur = capacites.sixel_hauteur;
+    terminal.cellule_l = capacites.cellule_largeur;
+    terminal.cellule_h = capacites.cellule_hauteur;
+    winsize ws{};
+    if ((terminal.cellule_l <= 0 || terminal.cellule_h <= 0) &&
+        ioctl(terminal.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        terminal.cellule_l = capacites.texte_largeur / ws.ws_col;
+        terminal.cellule_h = capacites.texte_hauteur / ws.ws_row;
+    }
     terminal.synchro = capacites.synchro;
     terminal.lignes = terminal.colonnes = terminal.x_pixels = terminal.y_pixels = -1;
     terminal.tout = true;
@@ -228,15 +239,16 @@ bool terminal_ouvre() {
 }
 
 // The terminal's cell in pixels: from the kernel's size when the terminal fills
-// it in, else as the terminal said it.
+// it in, else as the terminal said it at the start (its cell, or its text area
+// over its cells then).
 bool cellule_en_pixels(const winsize& ws, int& l, int& h) {
     l = h = 0;
     if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         l = ws.ws_xpixel / ws.ws_col;
         h = ws.ws_ypixel / ws.ws_row;
-    } else if (capacites.cellule_largeur > 0 && capacites.cellule_hauteur > 0) {
-        l = capacites.cellule_largeur;
-        h = capacites.cellule_hauteur;
+    } else {
+        l = terminal.cellule_l;
+        h = terminal.cellule_h;
     }
     return l > 0 && h > 0;
 }
