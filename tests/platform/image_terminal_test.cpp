@@ -360,6 +360,29 @@ TEST_F(ImageTerminal, UneCouleurNEstEnvoyeeQuaSonChangement) {
     EXPECT_EQ(compte(s, " "), 64 * 24);
 }
 
+TEST_F(ImageTerminal, LaBordureSuitLeRegistreDeCouleurZero) {
+    for (const bool vraies : {true, false}) {
+        SCOPED_TRACE(vraies ? "24-bit" : "256 colours");
+        ASSERT_NO_FATAL_FAILURE(ouvre(dispositions[2], vraies));
+        palette_au_hasard();
+        image_au_hasard();
+        montre_jusqu_au_bout();
+        ASSERT_TRUE(conforme());
+        // Another colour 0, the same picture: the area around it follows.
+        const std::uint8_t* avant = palette_dac()[0];
+        const bool noir = avant[0] == 0 && avant[1] == 0 && avant[2] == 0;
+        const Exacte& e = EXACTES[noir ? std::size(EXACTES) - 1 : 0];
+        outp(PORT_DAC_INDEX, 0);
+        for (const std::uint8_t c : {e.r, e.g, e.b})
+            outp(PORT_DAC_DONNEES, c);
+        montre_jusqu_au_bout();
+        EXPECT_TRUE(conforme());
+        TearDown();
+        vt = nullptr;
+        maitre = esclave = -1;
+    }
+}
+
 TEST_F(ImageTerminal, UnRedimensionnementRedessineTout) {
     ASSERT_NO_FATAL_FAILURE(ouvre(dispositions[0], false));
     palette_au_hasard();
