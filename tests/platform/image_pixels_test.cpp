@@ -244,6 +244,12 @@ TEST_F(PixelsDuTerminal, UnVt340RecoitDuSixel) {
     EXPECT_EQ(s.rfind("\x1b[0;48;5;16m\x1b[2J\x1b[1;7H\x1bP0;1;0q\"1;1;403;299", 0), 0u)
         << s.substr(0, 60);
     EXPECT_EQ(s.find("2026"), std::string::npos);
+    // A change in the lower part: an image from the top of its row of cells
+    // down, which replaces all that the terminal shows there. Frame row 150 is
+    // output row 224 of 299, in row 17 of the cells of 13 pixels: from 221.
+    std::memset(memoire_video + 150 * LARGEUR_VGA, 4, LARGEUR_VGA);
+    const std::string suite = montre_et_lit();
+    EXPECT_EQ(suite.rfind("\x1b[18;7H\x1bP0;1;0q\"1;1;403;78#", 0), 0u) << suite.substr(0, 60);
 }
 
 TEST_F(PixelsDuTerminal, UnVt340MaximiseRecoitUnSixelQuIlDessine) {
