@@ -270,8 +270,11 @@ void dispose(const winsize& ws) {
         !(cellule_en_pixels(ws, l, h) &&
           dispose_pixels(terminal.pixels, ws.ws_row, ws.ws_col, l, h)))
         terminal.pixels.rendu = Rendu::demi_blocs; // no size in pixels: half blocks from now on
-    if (terminal.pixels.rendu == Rendu::demi_blocs)
-        dispose_demi_blocs(terminal.demi_blocs, ws.ws_row, ws.ws_col, 0, 0);
+    if (terminal.pixels.rendu == Rendu::demi_blocs) {
+        // In the terminal's pixels when it tells them: its cells are seldom two squares.
+        if (!cellule_en_pixels(ws, l, h)) l = h = 0;
+        dispose_demi_blocs(terminal.demi_blocs, ws.ws_row, ws.ws_col, l, h);
+    }
 }
 
 bool terminal_montre(const char* image, const Palette& palette) {

@@ -63,6 +63,7 @@ constexpr int INDEXEE = 1 << 24;
 struct Disposition {
     int lignes, colonnes;
     int x0, y0, largeur, rangees;
+    int x_pixels = 0, y_pixels = 0; // the terminal's size in pixels, when it tells it
 };
 const Disposition dispositions[] = {
     {24, 80, 8, 0, 64, 24},    // as high as the terminal: 48 half cells, 64 columns
@@ -71,6 +72,10 @@ const Disposition dispositions[] = {
     {1, 1, 0, 0, 1, 1},        // the smallest: one cell
     {3, 10, 1, 0, 8, 3},       // tiny: 6 half cells high, 8 columns
     {20, 400, 173, 0, 53, 20}, // very wide
+    // In real pixels: xterm's cells of 6x13, 416x312 pixels (4:3) in 69 columns.
+    {24, 80, 5, 0, 69, 24, 480, 312},
+    // kitty's of 9x18 at 71x26: 624x468 pixels in 69 columns.
+    {26, 71, 1, 0, 69, 26, 639, 468},
 };
 
 std::mt19937 hasard(5);
@@ -110,6 +115,8 @@ class ImageTerminal : public testing::Test {
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(d.lignes);
         ws.ws_col = static_cast<unsigned short>(d.colonnes);
+        ws.ws_xpixel = static_cast<unsigned short>(d.x_pixels);
+        ws.ws_ypixel = static_cast<unsigned short>(d.y_pixels);
         ASSERT_EQ(openpty(&maitre, &esclave, nullptr, nullptr, &ws), 0);
         fcntl(maitre, F_SETFL, fcntl(maitre, F_GETFL) | O_NONBLOCK);
         vt = vterm_new(d.lignes, d.colonnes);
@@ -190,6 +197,8 @@ class ImageTerminal : public testing::Test {
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(d.lignes);
         ws.ws_col = static_cast<unsigned short>(d.colonnes);
+        ws.ws_xpixel = static_cast<unsigned short>(d.x_pixels);
+        ws.ws_ypixel = static_cast<unsigned short>(d.y_pixels);
         ioctl(maitre, TIOCSWINSZ, &ws);
         vterm_set_size(vt, d.lignes, d.colonnes);
     }
@@ -311,6 +320,10 @@ INSTANTIATE_TEST_SUITE_P(Tailles, ImageTerminalCas, testing::ValuesIn(cas_images
                          [](const testing::TestParamInfo<CasImage>& i) {
                              return std::to_string(i.param.disposition.colonnes) + "x" +
                                     std::to_string(i.param.disposition.lignes) +
+                                    (i.param.disposition.x_pixels > 0
+                                         ? "_" + std::to_string(i.param.disposition.x_pixels) +
+                                               "x" + std::to_string(i.param.disposition.y_pixels)
+                                         : "") +
                                     (i.param.vraies ? "_24bits" : "_256couleurs") +
                                     (i.param.utf8 ? "" : "_sansUtf8");
                          });
