@@ -78,8 +78,10 @@ struct Etat {
     std::string sortie; // the frame being sent
     std::size_t envoye = 0;
 
+    Rendu rendu = Rendu::demi_blocs; // what the terminal draws best, as it said at the start
+    bool efface_kitty = false;       // the kitty image is to go before the next picture
     DemiBlocs demi_blocs;
-    ImagePixels pixels; // in a terminal that draws pixels
+    ImagePixels pixels; // in a terminal that draws pixels; its mode, for the size now
 
     CompteursTerminal comptes{};
 };
@@ -219,7 +221,9 @@ bool terminal_ouvre() {
     terminal.demi_blocs = DemiBlocs{};
     terminal.demi_blocs.vraies_couleurs = vraies_couleurs(capacites, env);
     terminal.demi_blocs.demi = caracteres_utf8();
-    terminal.pixels.rendu = choisit_rendu(capacites, env);
+    terminal.rendu = choisit_rendu(capacites, env);
+    terminal.pixels.rendu = terminal.rendu;
+    terminal.efface_kitty = false;
     terminal.pixels.sixel_largeur = capacites.sixel_largeur;
     terminal.pixels.sixel_hauteur = capacites.sixel_hauteur;
     terminal.cellule_l = capacites.cellule_largeur;
@@ -265,11 +269,18 @@ void dispose(const winsize& ws) {
     terminal.x_pixels = ws.ws_xpixel;
     terminal.y_pixels = ws.ws_ypixel;
     terminal.tout = true;
+    // The mode chosen again from what the terminal said and its size now: a
+    // size without pixels for a moment gives half blocks for that moment only.
+    const Rendu avant = terminal.pixels.rendu;
+    terminal.pixels.rendu = terminal.rendu;
     int l, h;
     if (terminal.pixels.rendu != Rendu::demi_blocs &&
         !(cellule_en_pixels(ws, l, h) &&
           dispose_pixels(terminal.pixels, ws.ws_row, ws.ws_col, l, h)))
-        terminal.pixels.rendu = Rendu::demi_blocs; // no size in pixels: half blocks from now on
+        terminal.pixels.rendu = Rendu::demi_blocs;
+    // An image kept apart from the text stays over it until it is deleted.
+    if (avant == Rendu::kitty && terminal.pixels.rendu != Rendu::kitty)
+        terminal.efface_kitty = true;
     if (terminal.pixels.rendu == Rendu::demi_blocs) {
         // In the terminal's pixels when it tells them: its cells are seldom two squares.
         if (!cellule_en_pixels(ws, l, h)) l = h = 0;
@@ -304,6 +315,7 @@ bool terminal_montre(const char* image, const Palette& palette) {
     terminal.sortie.clear();
     terminal.envoye = 0;
     if (terminal.synchro) terminal.sortie += SYNCHRO_DEBUT;
+    if (terminal.efface_kitty) efface_kitty(terminal.sortie);
     const std::size_t entete = terminal.sortie.size();
     std::uint64_t naifs = 0;
     if (demi_blocs) {
@@ -330,6 +342,7 @@ bool terminal_montre(const char* image, const Palette& palette) {
     }
     // Taken, at least in part: the rest goes before anything else, held.
     if (demi_blocs) demi_blocs_pris(terminal.demi_blocs);
+    terminal.efface_kitty = false;
     terminal.tout = false;
     terminal.comptes.octets_naifs += naifs;
     ++terminal.comptes.images_texte;
@@ -342,7 +355,9 @@ void terminal_ferme() {
     ecrit_jusqu_a(monotone() + 1'000'000'000);
     terminal.sortie.clear();
     terminal.envoye = 0;
-    efface_pixels(terminal.pixels, terminal.sortie); // no image left in the terminal's memory
+    // No image left in the terminal's memory, whatever the mode of the last layout.
+    terminal.pixels.rendu = terminal.rendu;
+    efface_pixels(terminal.pixels, terminal.sortie);
     ecrit_jusqu_a(monotone() + 1'000'000'000);
     terminal.sortie.clear();
     terminal.envoye = 0;
