@@ -4,9 +4,10 @@
 // for a terminal that draws them; else half blocks, platform/demi_blocs.h)
 // and written in one write, inside synchronized output when the terminal has
 // it. A picture that the terminal cannot take yet is skipped, so the picture
-// never lags behind; one that it takes in part is finished within the retrace
-// period, or held and finished before anything else is sent: every picture
-// reaches the screen whole.
+// never lags behind; one that it takes in part is held, finished as soon as
+// the terminal takes more while the loop waits for the retrace, and before
+// anything else is sent: every picture reaches the screen whole, and the loop
+// never waits for the terminal.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -40,8 +41,6 @@ int terminal_descripteur = STDOUT_FILENO;
 namespace {
 
 constexpr char SYNCHRO_DEBUT[] = "\x1b[?2026h", SYNCHRO_FIN[] = "\x1b[?2026l";
-// Time given to a frame to go out whole: most of a retrace period.
-constexpr Nanosecondes BUDGET_ECRITURE = PERIODE_NUMERATEUR / PERIODE_DENOMINATEUR * 3 / 4;
 
 // The user's locale says how the terminal encodes characters. Asked of a
 // locale object of our own: the program's locale stays "C".
@@ -147,6 +146,22 @@ bool ecrit_ou_garde(Nanosecondes limite) {
     return false;
 }
 
+// While the loop waits for the retrace: the rest of a held picture as soon as
+// the terminal takes it, so that it is on the screen whole long before the
+// next picture.
+void termine_en_attendant(Nanosecondes echeance) {
+    while (!terminal.perdu && terminal.envoye < terminal.sortie.size()) {
+        const Nanosecondes reste = echeance - horloge.maintenant();
+        if (reste <= 0) return;
+        pollfd p{terminal.fd, POLLOUT, 0};
+        const timespec ts{static_cast<time_t>(reste / 1'000'000'000),
+                          static_cast<long>(reste % 1'000'000'000)};
+        const int n = ppoll(&p, 1, &ts, nullptr);
+        if (n <= 0 || (p.revents & POLLNVAL) != 0) return; // the time is up, or a signal
+        ecrit();                                           // room, or a hang-up that it finds
+    }
+}
+
 // The query, once, when the replies can be read unseen: on the keyboard's
 // input when it is this terminal (in the keyboard's mode), or on a terminal of
 // our own that echoes nothing. The answer to CSI c ends the wait; a terminal
@@ -240,6 +255,7 @@ bool terminal_ouvre() {
     terminal.sortie.clear();
     terminal.sortie.reserve(1 << 16);
     terminal.envoye = 0;
+    en_attendant = termine_en_attendant;
     return true;
 }
 
@@ -295,7 +311,9 @@ bool terminal_montre(const char* image, const Palette& palette) {
         terminal.sortie.clear();
         terminal.envoye = 0;
     }
-    const Nanosecondes limite = monotone() + BUDGET_ECRITURE;
+    // Written as far as the terminal takes it now: the loop never waits for
+    // it, the rest goes while it waits for the retrace.
+    const Nanosecondes limite = monotone();
     if (terminal.envoye < terminal.sortie.size()) {
         // The frame held back goes first, alone: it has its time on the
         // screen, and the next one is the newest picture.
@@ -350,6 +368,7 @@ bool terminal_montre(const char* image, const Palette& palette) {
 }
 
 void terminal_ferme() {
+    en_attendant = nullptr;
     // The last frame goes out whole, so that no sequence is left cut; a
     // terminal that takes nothing for a second is given up.
     ecrit_jusqu_a(monotone() + 1'000'000'000);

@@ -2,12 +2,15 @@
 // by a terminal emulator (libvterm) and compared, cell by cell, with video
 // memory seen through the colour registers.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 extern "C" {
 #include <vterm.h>
@@ -24,6 +28,7 @@ extern "C" {
 
 #include "platform/affichage.h"
 #include "platform/coeur.h"
+#include "platform/retrace.h"
 #include "platform/sorties.h"
 #include "platform/vga.h"
 #include "tests/support/niveaux.h"
@@ -448,6 +453,37 @@ TEST_F(ImageTerminal, UneImageQueLeTerminalNePeutPrendreEstSauteeEtLaSuivanteArr
     image_au_hasard();
     montre_jusqu_au_bout();
     EXPECT_TRUE(conforme());
+}
+
+// A picture that the terminal took in part is finished while the loop waits
+// for the retrace, as soon as the terminal takes more: not at the next picture.
+TEST_F(ImageTerminal, UneImageRetenueSeTermineDesQueLeTerminalPrend) {
+    ASSERT_NO_FATAL_FAILURE(ouvre({100, 320, 26, 0, 267, 100}, true));
+    palette_au_hasard();
+    image_au_hasard(); // far more than the pseudo-terminal holds
+    ASSERT_TRUE(montre());
+    lit();
+    ASSERT_FALSE(conforme()) << "the picture should be held, in part";
+    ASSERT_NE(en_attendant, nullptr);
+    // The terminal reads on, as a terminal does, while the loop waits.
+    std::atomic<bool> fin{false};
+    std::string lu;
+    std::thread lecteur([&] {
+        char t[65536];
+        while (!fin) {
+            pollfd p{maitre, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            for (ssize_t n; (n = read(maitre, t, sizeof t)) > 0;)
+                lu.append(t, static_cast<std::size_t>(n));
+        }
+    });
+    en_attendant(horloge.maintenant() + 2'000'000'000);
+    while (en_route())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fin = true;
+    lecteur.join();
+    vterm_input_write(vt, lu.data(), lu.size());
+    EXPECT_TRUE(conforme()) << "the rest of the picture did not go out while waiting";
 }
 
 TEST_F(ImageTerminal, ApresUneReprisePlusRienNEstSupposeALEcran) {
