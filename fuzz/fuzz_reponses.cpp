@@ -111,6 +111,10 @@ void disposition_bornee(const ImagePixels& p, int lignes, int colonnes, int l, i
     const long long ecart =
         static_cast<long long>(c.largeur) * 3 - static_cast<long long>(c.hauteur) * 4;
     verifie(ecart > -8 && ecart < 8, "image pas en 4:3");
+    // A sixel image, its blank offset included, within what the terminal draws.
+    if (p.rendu == Rendu::sixel && p.sixel_largeur > 0 && p.sixel_hauteur > 0)
+        verifie(c.dx + c.largeur <= p.sixel_largeur && c.dy + c.hauteur <= p.sixel_hauteur,
+                "sixel plus grand que le terminal ne dessine");
 }
 
 // The number after `cle` in `s`, -1 when absent.
@@ -180,9 +184,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
     trie_et_verifie(maintenant + DELAI_REPONSE_MS, tout);
     verifie(suivi.journal == tout, "octets perdus a la fin");
 
-    const Environnement env{"xterm", (choix & 2) != 0 ? "truecolor" : nullptr, (choix & 1) != 0};
+    const Environnement env{(choix & 2) != 0 ? "truecolor" : nullptr, (choix & 1) != 0};
     ImagePixels p;
     p.rendu = choisit_rendu(suivi.capacites, env);
+    p.sixel_largeur = suivi.capacites.sixel_largeur;
+    p.sixel_hauteur = suivi.capacites.sixel_hauteur;
     verifie(!env.multiplexeur || p.rendu != Rendu::kitty, "kitty dans un multiplexeur");
     if (p.rendu == Rendu::demi_blocs) // the layout in pixels all the same
         p.rendu = (choix & 4) != 0 ? Rendu::kitty : Rendu::sixel;

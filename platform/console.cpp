@@ -84,12 +84,6 @@ char a_effacer[64];
 volatile std::sig_atomic_t longueur_a_effacer = 0;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-long long millisecondes() { // async-signal-safe
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-}
-
 int sortie() {
     return sortie_propre >= 0 ? sortie_propre : STDOUT_FILENO;
 }
@@ -105,7 +99,7 @@ bool ecrit_tout(int fd, const char* s, std::size_t n, int attente_ms) {
     } else {
         drapeaux = -1;
     }
-    const long long fin = millisecondes() + attente_ms;
+    const long long fin = plateforme::monotone_ms() + attente_ms;
     while (n > 0) {
         const ssize_t k = write(fd, s, n);
         if (k > 0) {
@@ -115,7 +109,7 @@ bool ecrit_tout(int fd, const char* s, std::size_t n, int attente_ms) {
         }
         if (k < 0 && errno == EINTR) continue;
         if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const long long reste = fin - millisecondes();
+            const long long reste = fin - plateforme::monotone_ms();
             if (reste <= 0) { // the terminal takes nothing: given up
                 abandonne = 1;
                 break;
@@ -466,12 +460,6 @@ std::int16_t console_getch() {
 }
 
 namespace {
-
-Nanosecondes monotone() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<Nanosecondes>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 void dort_monotone(Nanosecondes echeance) {
     timespec ts{};

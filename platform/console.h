@@ -39,6 +39,4 @@ void console_abandonne(int fd);
 // elsewhere through stdio, whose errors are the stream's.
 bool console_ecrit(std::FILE* flux, std::string_view texte);
 
-extern const Horloge horloge_systeme; // the platform's monotonic clock and sleep
-
 } // namespace toupie::plateforme

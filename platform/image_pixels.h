@@ -18,9 +18,10 @@ constexpr int PIXELS_LARGEUR_MAX = 1920, PIXELS_HAUTEUR_MAX = 1440;
 
 struct ImagePixels {
     Rendu rendu = Rendu::demi_blocs;
-    Cadre cadre{};              // the picture, and its offset in its first cell
-    int ligne = 0, colonne = 0; // that cell
-    ImageSixel sixel;           // what the terminal holds, for the bands that changed
+    int sixel_largeur = 0, sixel_hauteur = 0; // the largest sixel the terminal draws; 0: not said
+    Cadre cadre{};                            // the picture, and its offset in its first cell
+    int ligne = 0, colonne = 0;               // that cell
+    int cellule_h = 1;                        // a cell's height in pixels
     std::vector<unsigned char> travail;
     std::vector<unsigned char> derniere; // the frame last composed
     std::uint8_t derniere_palette[256][3]{};
@@ -28,13 +29,21 @@ struct ImagePixels {
 
 // Where the picture goes in a terminal of `lignes` x `colonnes` cells of
 // `cellule_l` x `cellule_h` pixels; false when that is not known (a cell past
-// CELLULE_PIXELS_MAX included).
+// CELLULE_PIXELS_MAX included). A sixel
+// image, its blank offset included, stays within the largest the terminal
+// draws (it drops a larger one without a word).
 bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int cellule_h);
 
 // Appends the picture (nothing when it is the one the terminal shows, unless
-// `tout`: the terminal shows nothing of ours).
+// `tout`: the terminal shows nothing of ours). In sixel, from the first row of
+// cells that changes to the end: a terminal that gives each cell the picture
+// of the last image over it, and one that lays images over each other, both
+// show it right.
 void compose_pixels(ImagePixels& p, std::string& sortie, const unsigned char* image,
                     const Palette& palette, bool tout);
+
+// The picture composed last went out not at all: the next one is sent whole.
+void pixels_refuse(ImagePixels& p);
 
 // The picture out of the terminal's memory (kitty keeps images apart from the text).
 void efface_pixels(const ImagePixels& p, std::string& sortie);

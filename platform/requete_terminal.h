@@ -40,7 +40,6 @@ bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixel
 enum class Rendu { demi_blocs, sixel, kitty };
 
 struct Environnement {
-    const char* term;      // $TERM
     const char* colorterm; // $COLORTERM
     bool multiplexeur;     // inside tmux or screen ($TMUX, $STY)
 };

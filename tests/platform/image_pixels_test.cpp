@@ -25,6 +25,19 @@
 namespace toupie::plateforme {
 namespace {
 
+// The picture laid out as `cadre`, from cell (`ligne`, `colonne`).
+testing::AssertionResult place_attendue(const ImagePixels& p, const Cadre& cadre, int ligne,
+                                        int colonne) {
+    const Cadre& v = p.cadre;
+    if (v.largeur == cadre.largeur && v.hauteur == cadre.hauteur && v.dx == cadre.dx &&
+        v.dy == cadre.dy && p.ligne == ligne && p.colonne == colonne)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << v.largeur << "x" << v.hauteur << " offset " << v.dx << "," << v.dy << " in cell "
+           << p.ligne << "," << p.colonne << "; expected " << cadre.largeur << "x" << cadre.hauteur
+           << " offset " << cadre.dx << "," << cadre.dy << " in cell " << ligne << "," << colonne;
+}
+
 TEST(ImagePixels, LaPlusGrandeImage43CentreeDansLesPixels) {
     struct Cas {
         Rendu rendu;
@@ -50,12 +63,7 @@ TEST(ImagePixels, LaPlusGrandeImage43CentreeDansLesPixels) {
         ImagePixels p;
         p.rendu = c.rendu;
         ASSERT_TRUE(dispose_pixels(p, c.lignes, c.colonnes, c.cellule_l, c.cellule_h));
-        EXPECT_EQ(p.cadre.largeur, c.cadre.largeur);
-        EXPECT_EQ(p.cadre.hauteur, c.cadre.hauteur);
-        EXPECT_EQ(p.cadre.dx, c.cadre.dx);
-        EXPECT_EQ(p.cadre.dy, c.cadre.dy);
-        EXPECT_EQ(p.ligne, c.ligne);
-        EXPECT_EQ(p.colonne, c.colonne);
+        EXPECT_TRUE(place_attendue(p, c.cadre, c.ligne, c.colonne));
     }
     ImagePixels p;
     p.rendu = Rendu::sixel;
@@ -64,6 +72,48 @@ TEST(ImagePixels, LaPlusGrandeImage43CentreeDansLesPixels) {
     EXPECT_FALSE(dispose_pixels(p, 24, 80, 2147483647, 2147483647));
     EXPECT_FALSE(dispose_pixels(p, 24, 80, 9, CELLULE_PIXELS_MAX + 1));
     EXPECT_FALSE(dispose_pixels(p, 24, 80, 0, 0)) << "cells of unknown size";
+}
+
+// xterm says the largest sixel it draws (XTSMGRAPHICS) and drops a larger one
+// without a word: the image, its blank offset in the first cell included,
+// stays within that size.
+TEST(ImagePixels, UnSixelResteDansLaTailleQueLeTerminalDessine) {
+    struct Cas {
+        int lignes, colonnes, sixel_l, sixel_h;
+        Cadre cadre;
+        int ligne, colonne;
+    };
+    // Cells of 6x13, the last row free.
+    const Cas cas[] = {
+        // A maximised xterm (1920x1040): 1000x750 would start 4 pixels into its cell.
+        {80, 320, 1000, 975, {996, 747, 0, 10}, 10, 77},
+        // 168 columns: 1008 pixels, the most of 1000 not far from it.
+        {70, 168, 1000, 800, {996, 747, 0, 10}, 5, 1},
+        // The height the bound: 500 would start 3 pixels into its cell, then 2, then 1.
+        {80, 320, 1000, 500, {658, 494, 1, 6}, 20, 105},
+        // At 80x24 the window is the bound: nothing changes.
+        {24, 80, 480, 312, {398, 299, 5, 0}, 0, 6},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::to_string(c.colonnes) + "x" + std::to_string(c.lignes) + " within " +
+                     std::to_string(c.sixel_l) + "x" + std::to_string(c.sixel_h));
+        ImagePixels p;
+        p.rendu = Rendu::sixel;
+        p.sixel_largeur = c.sixel_l;
+        p.sixel_hauteur = c.sixel_h;
+        ASSERT_TRUE(dispose_pixels(p, c.lignes, c.colonnes, 6, 13));
+        EXPECT_LE(p.cadre.dx + p.cadre.largeur, c.sixel_l);
+        EXPECT_LE(p.cadre.dy + p.cadre.hauteur, c.sixel_h);
+        EXPECT_TRUE(place_attendue(p, c.cadre, c.ligne, c.colonne));
+        // kitty draws any size: the bound is sixel's alone.
+        p.rendu = Rendu::kitty;
+        ASSERT_TRUE(dispose_pixels(p, c.lignes, c.colonnes, 6, 13));
+        EXPECT_GE(p.cadre.largeur, c.cadre.largeur);
+    }
+    ImagePixels p;
+    p.rendu = Rendu::sixel;
+    p.sixel_largeur = p.sixel_hauteur = 4;
+    EXPECT_FALSE(dispose_pixels(p, 24, 80, 6, 13)) << "smaller than a cell's offset could be";
 }
 
 // The terminal picture in a pseudo-terminal that echoes nothing, whose other
@@ -133,6 +183,19 @@ class PixelsDuTerminal : public testing::Test {
         }
         return s;
     }
+    // A size without pixels, and a picture shown in it: half blocks.
+    void ws_demi_blocs() {
+        winsize ws{24, 80, 0, 0};
+        ioctl(maitre, TIOCSWINSZ, &ws);
+        memoire_video[0] ^= 1;
+        EXPECT_NE(montre_et_lit().find("\x1b[48;"), std::string::npos);
+    }
+    // Colour register 0, the border's, black; 3, the picture's, grey.
+    static void noir_autour() {
+        outp(PORT_DAC_INDEX, 0);
+        for (const std::uint8_t c : {0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 40, 40})
+            outp(PORT_DAC_DONNEES, c);
+    }
     static inline const Sortie* const seulement_terminal[] = {&sortie_terminal, nullptr};
     int maitre = -1, esclave = -1, descripteur = -1;
     const Sortie* const* ordre = nullptr;
@@ -152,10 +215,12 @@ TEST_F(PixelsDuTerminal, KittyRecoitUneImageRemplaceeSurPlace) {
                                   "\x1bP1$r48:2:1:2:3m\x1b\\\x1b[?62;c",
                                   48, 96, 960, 720));
     EXPECT_NE(requete.find("a=q"), std::string::npos) << "the graphics query was sent";
+    noir_autour();
     std::memset(memoire_video, 3, sizeof memoire_video);
     std::string s = montre_et_lit();
-    // One picture: synchronized, the screen cleared, the image at the top left.
-    EXPECT_EQ(s.rfind("\x1b[?2026h\x1b[0m\x1b[2J\x1b[1;1H\x1b_Ga=T,f=100,", 0), 0u)
+    // One picture: synchronized, the screen cleared to the border's colour,
+    // the image at the top left.
+    EXPECT_EQ(s.rfind("\x1b[?2026h\x1b[0;48;2;0;0;0m\x1b[2J\x1b[1;1H\x1b_Ga=T,f=100,", 0), 0u)
         << s.substr(0, 80);
     EXPECT_TRUE(s.ends_with("\x1b\\\x1b[?2026l"));
     EXPECT_NE(s.find("s=960,v=720,X=0,Y=0"), std::string::npos);
@@ -181,24 +246,78 @@ TEST_F(PixelsDuTerminal, KittyRecoitUneImageRemplaceeSurPlace) {
     EXPECT_NE(lit().find("\x1b_Ga=d,d=I,q=2,i=" + std::to_string(IMAGE_KITTY)), std::string::npos);
 }
 
+// A size without pixels for a moment (a resize to 0x0, to pixel fields of 0):
+// half blocks for that moment, and the terminal's own mode again after it,
+// the kitty image deleted at the end as ever.
+TEST_F(PixelsDuTerminal, UneTailleSansPixelsNeFaitQuUnMoment) {
+    // kitty without its cell size: only the kernel's pixel fields give it.
+    ASSERT_NO_FATAL_FAILURE(ouvre("\x1b_Gi=31;OK\x1b\\\x1b[?2026;2$y\x1b[?62;c", 48, 96, 960, 720));
+    noir_autour();
+    std::memset(memoire_video, 3, sizeof memoire_video);
+    EXPECT_NE(montre_et_lit().find("\x1b_Ga=T"), std::string::npos);
+    struct Taille {
+        unsigned short lignes, colonnes, x, y;
+    };
+    for (const Taille& t : {Taille{0, 0, 0, 0}, Taille{48, 96, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(t.colonnes) + "x" + std::to_string(t.lignes) + ", " +
+                     std::to_string(t.x) + "x" + std::to_string(t.y) + " pixels");
+        winsize ws{t.lignes, t.colonnes, t.x, t.y};
+        ioctl(maitre, TIOCSWINSZ, &ws);
+        std::string s = montre_et_lit();
+        EXPECT_EQ(s.find("\x1b_Ga=T"), std::string::npos);
+        EXPECT_NE(s.find("\x1b_Ga=d,d=I,q=2,i=" + std::to_string(IMAGE_KITTY)), std::string::npos)
+            << "the image is not left over the half blocks";
+        EXPECT_NE(s.find("\x1b[48;"), std::string::npos) << "half blocks";
+        ws = {48, 96, 960, 720};
+        ioctl(maitre, TIOCSWINSZ, &ws);
+        s = montre_et_lit();
+        EXPECT_NE(s.find("\x1b_Ga=T"), std::string::npos) << "kitty again";
+        memoire_video[t.x] ^= 1; // another picture for the next turn
+    }
+    // The end, after half blocks: the image is deleted all the same.
+    ws_demi_blocs();
+    affichage_ferme();
+    EXPECT_NE(lit().find("\x1b_Ga=d,d=I,q=2,i=" + std::to_string(IMAGE_KITTY)), std::string::npos);
+}
+
 TEST_F(PixelsDuTerminal, UnVt340RecoitDuSixel) {
     ASSERT_NO_FATAL_FAILURE(ouvre("\x1b[?1;0;256S\x1b[?2;0;480;312S\x1b[?2026;0$y"
                                   "\x1b[?63;1;2;4;6;9;15;16;22;28c",
                                   24, 80, 484, 316));
+    noir_autour();
     std::memset(memoire_video, 3, sizeof memoire_video);
     const std::string s = montre_et_lit();
-    // No synchronized output: xterm has none.
-    EXPECT_EQ(s.rfind("\x1b[0m\x1b[2J\x1b[1;7H\x1bP0;1;0q\"1;1;403;299", 0), 0u) << s.substr(0, 60);
+    // No synchronized output: xterm has none. Around the picture colour 16, the 256 colours' black.
+    EXPECT_EQ(s.rfind("\x1b[0;48;5;16m\x1b[2J\x1b[1;7H\x1bP0;1;0q\"1;1;403;299", 0), 0u)
+        << s.substr(0, 60);
     EXPECT_EQ(s.find("2026"), std::string::npos);
+    // A change in the lower part: an image from the top of its row of cells
+    // down, which replaces all that the terminal shows there. Frame row 150 is
+    // output row 224 of 299, in row 17 of the cells of 13 pixels: from 221.
+    std::memset(memoire_video + 150 * LARGEUR_VGA, 4, LARGEUR_VGA);
+    const std::string suite = montre_et_lit();
+    EXPECT_EQ(suite.rfind("\x1b[18;7H\x1bP0;1;0q\"1;1;403;78#", 0), 0u) << suite.substr(0, 60);
+}
+
+TEST_F(PixelsDuTerminal, UnVt340MaximiseRecoitUnSixelQuIlDessine) {
+    // xterm's answer in a maximised window (1920x1040, cells of 6x13).
+    ASSERT_NO_FATAL_FAILURE(ouvre("\x1b[?1;0;256S\x1b[?2;0;1000;975S\x1b[?2026;0$y"
+                                  "\x1b[?63;1;2;4;6;9;15;16;22;28c",
+                                  80, 320, 1920, 1040));
+    std::memset(memoire_video, 3, sizeof memoire_video);
+    const std::string s = montre_et_lit();
+    EXPECT_NE(s.find("\x1b[11;78H\x1bP0;1;0q\"1;1;996;757#"), std::string::npos) << s.substr(0, 60);
 }
 
 TEST_F(PixelsDuTerminal, SansCouleursAssezLesDemiBlocs) {
     // sixel with the VT340's 16 registers only.
     ASSERT_NO_FATAL_FAILURE(ouvre("\x1b[?1;0;16S\x1b[?63;1;2;4c", 24, 80, 484, 316));
+    noir_autour();
     std::memset(memoire_video, 3, sizeof memoire_video);
     const std::string s = montre_et_lit();
     EXPECT_EQ(s.find("\x1bP"), std::string::npos);
     EXPECT_NE(s.find("\x1b[48;"), std::string::npos) << "cells on a coloured background";
+    EXPECT_EQ(s.find("\x1b[0;48;"), 0u) << "the screen cleared to the border's colour";
 }
 
 } // namespace

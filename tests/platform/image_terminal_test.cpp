@@ -2,12 +2,15 @@
 // by a terminal emulator (libvterm) and compared, cell by cell, with video
 // memory seen through the colour registers.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 extern "C" {
 #include <vterm.h>
@@ -24,6 +28,7 @@ extern "C" {
 
 #include "platform/affichage.h"
 #include "platform/coeur.h"
+#include "platform/retrace.h"
 #include "platform/sorties.h"
 #include "platform/vga.h"
 #include "tests/support/niveaux.h"
@@ -63,6 +68,7 @@ constexpr int INDEXEE = 1 << 24;
 struct Disposition {
     int lignes, colonnes;
     int x0, y0, largeur, rangees;
+    int x_pixels = 0, y_pixels = 0; // the terminal's size in pixels, when it tells it
 };
 const Disposition dispositions[] = {
     {24, 80, 8, 0, 64, 24},    // as high as the terminal: 48 half cells, 64 columns
@@ -71,6 +77,10 @@ const Disposition dispositions[] = {
     {1, 1, 0, 0, 1, 1},        // the smallest: one cell
     {3, 10, 1, 0, 8, 3},       // tiny: 6 half cells high, 8 columns
     {20, 400, 173, 0, 53, 20}, // very wide
+    // In real pixels: xterm's cells of 6x13, 416x312 pixels (4:3) in 69 columns.
+    {24, 80, 5, 0, 69, 24, 480, 312},
+    // kitty's of 9x18 at 71x26: 624x468 pixels in 69 columns.
+    {26, 71, 1, 0, 69, 26, 639, 468},
 };
 
 std::mt19937 hasard(5);
@@ -100,7 +110,9 @@ void image_au_hasard() {
 class ImageTerminal : public testing::Test {
   protected:
     // `utf8`: the locale's characters, and so the terminal's, are UTF-8.
-    void ouvre(const Disposition& d, bool vraies, bool utf8 = true) {
+    // `term`: what the terminal says it is (an xterm's escapes all the same).
+    void ouvre(const Disposition& d, bool vraies, bool utf8 = true,
+               const char* term = "xterm-256color") {
         disposition = d;
         vraies_couleurs = vraies;
         palette_exacte = !vraies;
@@ -110,6 +122,8 @@ class ImageTerminal : public testing::Test {
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(d.lignes);
         ws.ws_col = static_cast<unsigned short>(d.colonnes);
+        ws.ws_xpixel = static_cast<unsigned short>(d.x_pixels);
+        ws.ws_ypixel = static_cast<unsigned short>(d.y_pixels);
         ASSERT_EQ(openpty(&maitre, &esclave, nullptr, nullptr, &ws), 0);
         fcntl(maitre, F_SETFL, fcntl(maitre, F_GETFL) | O_NONBLOCK);
         vt = vterm_new(d.lignes, d.colonnes);
@@ -117,7 +131,7 @@ class ImageTerminal : public testing::Test {
         vs = vterm_obtain_screen(vt);
         vterm_screen_reset(vs, 1);
 
-        setenv("TERM", "xterm-256color", 1); // what the emulator below understands
+        setenv("TERM", term, 1); // what the emulator below understands
         if (const char* c = std::getenv("COLORTERM")) colorterm = c;
         if (vraies)
             setenv("COLORTERM", "truecolor", 1);
@@ -190,6 +204,8 @@ class ImageTerminal : public testing::Test {
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(d.lignes);
         ws.ws_col = static_cast<unsigned short>(d.colonnes);
+        ws.ws_xpixel = static_cast<unsigned short>(d.x_pixels);
+        ws.ws_ypixel = static_cast<unsigned short>(d.y_pixels);
         ioctl(maitre, TIOCSWINSZ, &ws);
         vterm_set_size(vt, d.lignes, d.colonnes);
     }
@@ -208,7 +224,8 @@ class ImageTerminal : public testing::Test {
 
     // Every cell of the terminal against the picture: in the picture's frame
     // the upper half block with the upper pixel in front and the lower one
-    // behind (or a blank when both are the same colour), elsewhere nothing.
+    // behind (or a blank when both are the same colour), elsewhere a blank on
+    // the border's colour.
     // Without half blocks, a blank on the colour of the cell's middle pixel.
     testing::AssertionResult conforme() const {
         const Disposition& d = disposition;
@@ -224,8 +241,9 @@ class ImageTerminal : public testing::Test {
                 bool bon;
                 std::string attendu;
                 if (pc < 0 || pc >= d.largeur || pl < 0 || pl >= d.rangees) {
-                    bon = blanc && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
-                    attendu = "nothing";
+                    // Around the picture, its border colour: colour register 0.
+                    bon = blanc && tenue(cell.bg) == couleur(0);
+                    attendu = "a blank on colour 0";
                 } else {
                     const int sx = (2 * pc + 1) * 320 / (2 * d.largeur);
                     int yh = (4 * pl + 1) * 200 / (2 * h), yb = (4 * pl + 3) * 200 / (2 * h);
@@ -309,6 +327,10 @@ INSTANTIATE_TEST_SUITE_P(Tailles, ImageTerminalCas, testing::ValuesIn(cas_images
                          [](const testing::TestParamInfo<CasImage>& i) {
                              return std::to_string(i.param.disposition.colonnes) + "x" +
                                     std::to_string(i.param.disposition.lignes) +
+                                    (i.param.disposition.x_pixels > 0
+                                         ? "_" + std::to_string(i.param.disposition.x_pixels) +
+                                               "x" + std::to_string(i.param.disposition.y_pixels)
+                                         : "") +
                                     (i.param.vraies ? "_24bits" : "_256couleurs") +
                                     (i.param.utf8 ? "" : "_sansUtf8");
                          });
@@ -351,10 +373,52 @@ TEST_F(ImageTerminal, UneCouleurNEstEnvoyeeQuaSonChangement) {
     }
     const std::string s = montre_jusqu_au_bout();
     ASSERT_TRUE(conforme());
-    // Each row: one background for its left half, one for its right half.
-    EXPECT_EQ(compte(s, "48;"), 2 * 24);
+    // Each row: one background for its left half, one for its right half; and
+    // the border's, once.
+    EXPECT_EQ(compte(s, "48;"), 2 * 24 + 1);
     EXPECT_EQ(compte(s, "38;"), 0) << "cells of one colour need no foreground";
     EXPECT_EQ(compte(s, " "), 64 * 24);
+}
+
+TEST_F(ImageTerminal, LaBordureSuitLeRegistreDeCouleurZero) {
+    for (const bool vraies : {true, false}) {
+        SCOPED_TRACE(vraies ? "24-bit" : "256 colours");
+        ASSERT_NO_FATAL_FAILURE(ouvre(dispositions[2], vraies));
+        palette_au_hasard();
+        image_au_hasard();
+        montre_jusqu_au_bout();
+        ASSERT_TRUE(conforme());
+        // Another colour 0, the same picture: the area around it follows.
+        const std::uint8_t* avant = palette_dac()[0];
+        const bool noir = avant[0] == 0 && avant[1] == 0 && avant[2] == 0;
+        const Exacte& e = EXACTES[noir ? std::size(EXACTES) - 1 : 0];
+        outp(PORT_DAC_INDEX, 0);
+        for (const std::uint8_t c : {e.r, e.g, e.b})
+            outp(PORT_DAC_DONNEES, c);
+        montre_jusqu_au_bout();
+        EXPECT_TRUE(conforme());
+        TearDown();
+        vt = nullptr;
+        maitre = esclave = -1;
+    }
+}
+
+// GNU screen erases in its own colours, not in the one in force (terminfo
+// has no bce): the cells around the picture are painted with blanks instead.
+TEST_F(ImageTerminal, SansBceLaBordureEstPeinte) {
+    ASSERT_NO_FATAL_FAILURE(ouvre(dispositions[0], true, true, "screen-256color"));
+    palette_au_hasard();
+    image_au_hasard();
+    montre_jusqu_au_bout();
+    EXPECT_TRUE(conforme());
+    int non_peintes = 0;
+    for (int l = 0; l < 24; ++l)
+        for (const int c : {0, 7, 72, 79}) { // the columns beside the picture's 64
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(vs, VTermPos{l, c}, &cell);
+            if (cell.chars[0] != ' ') ++non_peintes;
+        }
+    EXPECT_EQ(non_peintes, 0);
 }
 
 TEST_F(ImageTerminal, UnRedimensionnementRedessineTout) {
@@ -409,6 +473,37 @@ TEST_F(ImageTerminal, UneImageQueLeTerminalNePeutPrendreEstSauteeEtLaSuivanteArr
     image_au_hasard();
     montre_jusqu_au_bout();
     EXPECT_TRUE(conforme());
+}
+
+// A picture that the terminal took in part is finished while the loop waits
+// for the retrace, as soon as the terminal takes more: not at the next picture.
+TEST_F(ImageTerminal, UneImageRetenueSeTermineDesQueLeTerminalPrend) {
+    ASSERT_NO_FATAL_FAILURE(ouvre({100, 320, 26, 0, 267, 100}, true));
+    palette_au_hasard();
+    image_au_hasard(); // far more than the pseudo-terminal holds
+    ASSERT_TRUE(montre());
+    lit();
+    ASSERT_FALSE(conforme()) << "the picture should be held, in part";
+    ASSERT_NE(en_attendant, nullptr);
+    // The terminal reads on, as a terminal does, while the loop waits.
+    std::atomic<bool> fin{false};
+    std::string lu;
+    std::thread lecteur([&] {
+        char t[65536];
+        while (!fin) {
+            pollfd p{maitre, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            for (ssize_t n; (n = read(maitre, t, sizeof t)) > 0;)
+                lu.append(t, static_cast<std::size_t>(n));
+        }
+    });
+    en_attendant(horloge.maintenant() + 2'000'000'000);
+    while (en_route())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fin = true;
+    lecteur.join();
+    vterm_input_write(vt, lu.data(), lu.size());
+    EXPECT_TRUE(conforme()) << "the rest of the picture did not go out while waiting";
 }
 
 TEST_F(ImageTerminal, ApresUneReprisePlusRienNEstSupposeALEcran) {
