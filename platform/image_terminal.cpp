@@ -328,7 +328,7 @@ void ecrit_jusqu_a(std::chrono::steady_clock::time_point limite) {
 // input when it is this terminal (in the keyboard's mode), or on a terminal of
 // our own that echoes nothing. The answer to CSI c ends the wait; a terminal
 // that answers nothing is given a second.
-void demande(int fd_lecture) {
+void demande(int fd_lecture, std::string_view requete) {
     struct stat a {
     }, b{};
     const bool meme = isatty(STDIN_FILENO) == 1 && fstat(STDIN_FILENO, &a) == 0 &&
@@ -350,7 +350,7 @@ void demande(int fd_lecture) {
         reponses_attendues(fd_lecture, recue);
     }
     demandee = true;
-    terminal.sortie.assign(REQUETE_TERMINAL);
+    terminal.sortie.assign(requete);
     terminal.envoye = 0;
     const auto limite = maintenant() + std::chrono::seconds(1);
     ecrit_jusqu_a(limite);
@@ -390,12 +390,8 @@ bool terminal_ouvre() {
     terminal.perdu = false;
     console_reprise(); // a stop before now changes nothing here
     console_ecran_graphique(true);
-    if (!demandee) demande(lecture);
-    const char* term = std::getenv("TERM");
-    const Environnement env{term, std::getenv("COLORTERM"),
-                            std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
-                                std::strncmp(term, "screen", 6) == 0 ||
-                                std::strncmp(term, "tmux", 4) == 0};
+    const Environnement env = environnement();
+    if (!demandee) demande(lecture, requete_terminal(env));
     terminal.vraies_couleurs = vraies_couleurs(capacites, env);
     terminal.pixels.rendu = choisit_rendu(capacites, env);
     terminal.pixels_lignes = terminal.pixels_colonnes = terminal.pixels_x = terminal.pixels_y = -1;
