@@ -1,0 +1,485 @@
+// The viewer in the real terminals users have, each under a virtual X server
+// and typed through as a user would: the picture found on a screenshot from
+// the screen alone is the frame at the angle shown, nearest-scaled, within the
+// terminal's rounding; after the end the terminal is as it was (its settings,
+// its main screen, its title, no image left).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/image.h"
+#include "geometry/vecteur.h"
+#include "model/asc.h"
+#include "platform/couleurs_256.h"
+#include "platform/vga.h"
+#include "render/dessin.h"
+#include "render/tampon.h"
+#include "tests/support/ecran_x.h"
+#include "tests/support/image_ecran.h"
+#include "tests/support/niveaux.h"
+#include "tests/support/terminal.h"
+
+namespace toupie {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Boite;
+using test::Capture;
+using test::Dossier;
+using test::Grille;
+using test::Trame;
+
+// Every frame of the cube, as a terminal of 24-bit colour shows it, and as
+// one of 256 colours does (the entry the viewer picks, in the standard palette).
+const std::vector<Trame>& trames(bool couleurs_256) {
+    static std::vector<Trame> vraies, indexees;
+    if (vraies.empty()) {
+        loadASC(TOUPIE_MODELS_DIR "/cube.asc");
+        preparepal();
+        precalc();
+        normalise(&lumiere);
+        const auto& p = palette_dac();
+        std::uint32_t couleur[256], couleur_256[256];
+        for (int i = 0; i < 256; ++i) {
+            const int r = test::NIVEAU_8[p[i][0]], g = test::NIVEAU_8[p[i][1]],
+                      b = test::NIVEAU_8[p[i][2]];
+            couleur[i] = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
+            int rgb[3];
+            plateforme::couleur_256(plateforme::index_256(r, g, b), rgb);
+            couleur_256[i] =
+                std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | std::uint32_t(rgb[2]);
+        }
+        for (int a = 0; a < 360; ++a) {
+            compose_image(static_cast<std::int16_t>(a));
+            Trame v(LARGEUR_VGA * HAUTEUR_VGA), w(v.size());
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const auto k = static_cast<unsigned char>(virtuel[i]);
+                v[i] = couleur[k];
+                w[i] = couleur_256[k];
+            }
+            vraies.push_back(std::move(v));
+            indexees.push_back(std::move(w));
+        }
+    }
+    return couleurs_256 ? indexees : vraies;
+}
+
+// A command's standard output.
+std::string sortie_de(const std::string& cmd) {
+    std::string s;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (f == nullptr) return s;
+    char t[4096];
+    for (std::size_t n; (n = std::fread(t, 1, sizeof t, f)) > 0;)
+        s.append(t, n);
+    pclose(f);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+bool existe(const std::string& chemin) {
+    struct stat s {};
+    return stat(chemin.c_str(), &s) == 0;
+}
+
+// Waits for `condition`, looking again every 20 ms, at most `delai`.
+bool attend(const std::function<bool()>& condition, std::chrono::milliseconds delai) {
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= fin) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// The process waits for a key: blocked reading its terminal, or polling it.
+bool attend_une_touche(int pid) {
+    const std::string s = test::lit_fichier("/proc/" + std::to_string(pid) + "/syscall");
+    std::istringstream in(s);
+    std::string numero, premier;
+    in >> numero >> premier;
+    return (numero == "0" && premier == "0x0") || numero == "7" || numero == "271" ||
+           numero == "23" || numero == "270";
+}
+
+long lectures(int pid) { // read calls made so far
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    std::string mot;
+    long n = -1;
+    while (in >> mot)
+        if (mot == "syscr:") in >> n;
+    return n;
+}
+
+// A screenshot that holds still: two alike in a row.
+std::optional<Capture> capture_stable(const std::string& display, const Dossier& d) {
+    auto avant = test::capture(display, d);
+    for (int i = 0; i < 50 && avant; ++i) {
+        std::this_thread::sleep_for(40ms);
+        auto apres = test::capture(display, d);
+        if (!apres) return apres;
+        if (apres->pixels == avant->pixels) return apres;
+        avant = std::move(apres);
+    }
+    return avant;
+}
+
+enum class Multiplexeur { aucun, tmux, screen };
+
+struct CasTerminal {
+    const char* nom;
+    const char* taille_x; // the virtual screen
+    std::vector<std::string> argv; // the terminal, up to the command it runs
+    std::vector<std::string> env;  // the terminal's environment, beside the test's own
+    const char* classe;            // its window's class, for xdotool
+    Grille grille;
+    int ecart = 0;            // what the terminal's colour rounding may give
+    bool couleurs_256 = false; // the terminal is told 256 colours only
+    std::uint32_t fond = 0xFFFFFF; // its background
+    Multiplexeur multiplexeur = Multiplexeur::aucun;
+    const char* locale = "C.UTF-8";
+    int pixels_min = 0; // the window is at least this wide and high
+    bool peut_manquer = false; // may open no window under Xvfb (OpenGL, Qt)
+};
+
+void PrintTo(const CasTerminal& c, std::ostream* os) {
+    *os << c.nom;
+}
+
+std::string nom_du_cas(const testing::TestParamInfo<CasTerminal>& i) {
+    return i.param.nom;
+}
+
+const std::vector<std::string> XTERM_BLANC = {"xterm", "-bg", "white", "-fg", "black"};
+
+std::vector<std::string> avec(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const CasTerminal cas_terminaux[] = {
+    {"xterm_demi_blocs_24_bits", "640x480", avec(XTERM_BLANC, {"-geometry", "80x24+0+0"}), {},
+     "xterm", Grille::demi_blocs},
+    {"xterm_vt340_80x24",
+     "640x480",
+     avec(XTERM_BLANC, {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry",
+                        "80x24+0+0"}),
+     {},
+     "xterm",
+     Grille::pixels,
+     1},
+    {"xterm_vt340_plus_de_1000_pixels",
+     "1600x1400",
+     avec(XTERM_BLANC, {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry",
+                        "200x90+0+0"}),
+     {},
+     "xterm",
+     Grille::pixels,
+     1,
+     false,
+     0xFFFFFF,
+     Multiplexeur::aucun,
+     "C.UTF-8",
+     1001},
+    {"xterm_16_registres",
+     "640x480",
+     avec(XTERM_BLANC, {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 16", "-geometry",
+                        "80x24+0+0"}),
+     {},
+     "xterm",
+     Grille::demi_blocs},
+    {"mlterm_fond_blanc", "1024x768", {"mlterm", "-bg", "white", "-fg", "black", "-g", "80x24"},
+     {}, "mlterm", Grille::pixels, 2},
+    {"mlterm_fond_noir", "1024x768", {"mlterm", "-bg", "black", "-fg", "white", "-g", "80x24"},
+     {}, "mlterm", Grille::pixels, 2, false, 0x000000},
+    {"kitty_petit",
+     "1024x768",
+     {"kitty", "-o", "background=#ffffff", "-o", "foreground=#000000", "-o",
+      "initial_window_width=640", "-o", "initial_window_height=480", "-o",
+      "remember_window_size=no"},
+     {"LIBGL_ALWAYS_SOFTWARE=1"},
+     "kitty",
+     Grille::pixels,
+     0,
+     false,
+     0xFFFFFF,
+     Multiplexeur::aucun,
+     "C.UTF-8",
+     0,
+     true},
+    {"kitty_grand",
+     "1600x1200",
+     {"kitty", "-o", "background=#ffffff", "-o", "foreground=#000000", "-o",
+      "initial_window_width=1400", "-o", "initial_window_height=1100", "-o",
+      "remember_window_size=no"},
+     {"LIBGL_ALWAYS_SOFTWARE=1"},
+     "kitty",
+     Grille::pixels,
+     0,
+     false,
+     0xFFFFFF,
+     Multiplexeur::aucun,
+     "C.UTF-8",
+     1001,
+     true},
+    {"konsole",
+     "1024x768",
+     {"konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p",
+      "LocalTabTitleFormat=toupie", "-p", "RemoteTabTitleFormat=toupie"},
+     {"QT_QPA_PLATFORM=xcb"},
+     "konsole",
+     Grille::pixels,
+     0,
+     false,
+     0x232627,
+     Multiplexeur::aucun,
+     "C.UTF-8",
+     0,
+     true},
+    {"tmux_dans_xterm",
+     "640x480",
+     avec(XTERM_BLANC, {"-tn", "xterm-256color", "-geometry", "80x24+0+0"}),
+     {},
+     "xterm",
+     Grille::demi_blocs,
+     0,
+     true,
+     0xFFFFFF,
+     Multiplexeur::tmux},
+    {"screen_dans_xterm",
+     "640x480",
+     avec(XTERM_BLANC, {"-tn", "xterm-256color", "-geometry", "80x24+0+0"}),
+     {},
+     "xterm",
+     Grille::demi_blocs,
+     0,
+     true,
+     0xFFFFFF,
+     Multiplexeur::screen},
+    {"xterm_locale_non_utf8",
+     "640x480",
+     avec(XTERM_BLANC, {"-geometry", "80x24+0+0"}),
+     {"LANG=C", "LC_ALL=C"},
+     "xterm",
+     Grille::cellules,
+     0,
+     false,
+     0xFFFFFF,
+     Multiplexeur::aucun,
+     "C"},
+    {"xterm_40x12", "640x480", avec(XTERM_BLANC, {"-geometry", "40x12+0+0"}), {}, "xterm",
+     Grille::demi_blocs},
+};
+
+class TerminalReel : public testing::TestWithParam<CasTerminal> {};
+
+// The script the terminal runs: the settings before and after, the viewer's
+// process id, its exit status; then it stays, so the window does.
+std::string script(const CasTerminal& c, const Dossier& d) {
+    const std::string& p = d.chemin();
+    return "cd " + p +
+           "\n"
+           "stty -g > avant.tmp && mv avant.tmp avant\n"
+           "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec env -u DISPLAY -u COLORTERM "
+           "LC_ALL=" +
+           c.locale + " " TOUPIE_BIN
+           "'\n"
+           "echo $? > statut\n"
+           "stty -g > apres.tmp && mv apres.tmp apres\n"
+           "exec sleep 600\n";
+}
+
+// The rows of the window that hold something other than the background.
+std::vector<int> rangees_ecrites(const Capture& c, const Boite& f, std::uint32_t fond) {
+    std::vector<int> r;
+    for (int y = f.y0; y < std::min(c.hauteur, f.y0 + f.hauteur); ++y)
+        for (int x = f.x0; x < std::min(c.largeur, f.x0 + f.largeur); ++x)
+            if (c.at(x, y) != fond) {
+                r.push_back(y);
+                break;
+            }
+    return r;
+}
+
+// What the window showed before the animation is there after it, moved up
+// when the sign-off scrolled it, down to the line where the cursor was.
+bool ecran_principal_rendu(const Capture& avant, const Capture& apres, const Boite& f,
+                           std::uint32_t fond) {
+    const auto r = rangees_ecrites(avant, f, fond);
+    if (r.empty()) return false;
+    // The last line written (its rows together) is the cursor's: left out.
+    std::size_t i = r.size() - 1;
+    while (i > 0 && r[i - 1] == r[i] - 1)
+        --i;
+    const int haut = std::max(f.y0, 0), bas = r[i]; // rows [haut, bas) compared
+    for (int decalage = 0; decalage < bas - haut; ++decalage) {
+        bool pareil = true;
+        for (int y = haut + decalage; y < bas && pareil; ++y)
+            for (int x = std::max(f.x0, 0); x < std::min(avant.largeur, f.x0 + f.largeur); ++x)
+                if (avant.at(x, y) != apres.at(x, y - decalage)) {
+                    pareil = false;
+                    break;
+                }
+        if (pareil) return true;
+    }
+    return false;
+}
+
+struct Nettoyage { // commands run however the test ends
+    std::vector<std::string> commandes;
+    ~Nettoyage() {
+        for (const auto& c : commandes)
+            (void)std::system(c.c_str());
+    }
+};
+
+TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
+    const CasTerminal& cas = GetParam();
+    if (!test::outil(cas.argv[0].c_str()) || !test::outil("xdotool") || !test::outil("xwd"))
+        GTEST_SKIP() << cas.argv[0] << ", xdotool or xwd missing";
+    if (cas.multiplexeur == Multiplexeur::tmux && !test::outil("tmux")) GTEST_SKIP() << "no tmux";
+    if (cas.multiplexeur == Multiplexeur::screen && !test::outil("screen"))
+        GTEST_SKIP() << "no screen";
+    const test::ServeurX x(cas.taille_x);
+    ASSERT_FALSE(x.display.empty());
+    Dossier d;
+    d.copie(TOUPIE_MODELS_DIR "/cube.asc", "cube.asc");
+    const std::string p = d.chemin();
+    d.ecrit("lance.sh", script(cas, d));
+    // Nothing of the machine's user: a home, settings and runtime folder of the test's own.
+    std::vector<std::string> env = {"HOME=" + p, "XDG_CONFIG_HOME=" + p + "/config",
+                                    "XDG_RUNTIME_DIR=" + p, "LANG=C.UTF-8", "SCREENDIR=" + p + "/s"};
+    env.insert(env.end(), cas.env.begin(), cas.env.end());
+    std::vector<std::string> argv = cas.argv;
+    Nettoyage nettoyage;
+    const std::string tmux = "tmux -S " + p + "/tmux.sock";
+    const std::string session = "toupie" + std::to_string(getpid());
+    if (cas.multiplexeur == Multiplexeur::tmux) {
+        argv = avec(argv, {"-e", "tmux", "-S", p + "/tmux.sock", "-f", "/dev/null", "new-session",
+                           "sh " + p + "/lance.sh"});
+        nettoyage.commandes.push_back(tmux + " kill-server >/dev/null 2>&1");
+    } else if (cas.multiplexeur == Multiplexeur::screen) {
+        mkdir((p + "/s").c_str(), 0700);
+        argv = avec(argv, {"-e", "screen", "-S", session, "sh", p + "/lance.sh"});
+        nettoyage.commandes.push_back("SCREENDIR=" + p + "/s screen -S " + session +
+                                      " -X quit >/dev/null 2>&1");
+    } else {
+        argv = avec(argv, {"-e", "sh", p + "/lance.sh"});
+    }
+    const test::TerminalX t(x.display, argv, env);
+    if (!test::xdotool(x.display, "search --sync --class " + std::string(cas.classe))) {
+        if (cas.peut_manquer) GTEST_SKIP() << cas.nom << " opened no window under Xvfb here";
+        FAIL() << cas.nom << " opened no window under Xvfb";
+    }
+    ASSERT_TRUE(attend([&] { return existe(p + "/pid"); }, 20s)) << "the viewer never started";
+    const int pid = std::atoi(test::lit_fichier(p + "/pid").c_str());
+    const auto pret = [&] { return attend_une_touche(pid); };
+    ASSERT_TRUE(attend(pret, 10s)) << "no menu";
+    const auto f = test::fenetre(x.display, cas.classe);
+    ASSERT_TRUE(f);
+    if (cas.pixels_min > 0) {
+        ASSERT_TRUE(f->largeur >= cas.pixels_min && f->hauteur >= cas.pixels_min)
+            << "a window of " << f->largeur << "x" << f->hauteur;
+    }
+    const auto titre = [&] {
+        return sortie_de("DISPLAY=" + x.display + " xdotool search --class " + cas.classe +
+                         " getwindowname 2>/dev/null");
+    };
+    const auto titre_multiplexeur = [&]() -> std::string {
+        if (cas.multiplexeur == Multiplexeur::tmux)
+            return sortie_de(tmux + " display-message -p '#{pane_title}' 2>/dev/null");
+        if (cas.multiplexeur == Multiplexeur::screen)
+            return sortie_de("SCREENDIR=" + p + "/s screen -S " + session +
+                             " -Q title 2>/dev/null");
+        return "";
+    };
+    const std::string titre_avant = titre(), titre_multiplexeur_avant = titre_multiplexeur();
+    long n = lectures(pid);
+    ASSERT_TRUE(test::tape(x.display, cas.classe, "1\n"));
+    ASSERT_TRUE(attend([&] { return lectures(pid) > n && pret(); }, 10s)) << "no statistics";
+    const auto avant = capture_stable(x.display, d);
+    ASSERT_TRUE(avant);
+    ASSERT_TRUE(test::tape(x.display, cas.classe, "\n"));
+
+    // The animation: screenshots until one shows a frame whole.
+    const test::Recherche r{cas.grille, cas.ecart};
+    const auto& images = trames(cas.couleurs_256);
+    test::Trouvee meilleure;
+    std::optional<Capture> vue;
+    const auto fin_recherche = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < fin_recherche) {
+        auto c = test::capture(x.display, d);
+        ASSERT_TRUE(c);
+        const test::Trouvee tr = test::trouve_image(*c, *f, images, r);
+        if (tr.angle >= 0 && (meilleure.angle < 0 || tr.ecarts < meilleure.ecarts)) {
+            meilleure = tr;
+            vue = std::move(c);
+            if (tr.ecarts == 0) break;
+        } else if (!vue) {
+            vue = std::move(c);
+        }
+    }
+    if (meilleure.angle < 0 || meilleure.ecarts != 0) {
+        const std::string fichier =
+            std::filesystem::absolute("TerminalReel_" + std::string(cas.nom) + ".ppm").string();
+        if (vue) test::ecrit_ppm(*vue, fichier);
+        ADD_FAILURE() << "no frame matches the screen: best angle " << meilleure.angle << " with "
+                      << meilleure.ecarts << " pixels off in " << meilleure.boite.largeur << "x"
+                      << meilleure.boite.hauteur << " at " << meilleure.boite.x0 << ","
+                      << meilleure.boite.y0 << "; the screen is in " << fichier;
+    } else {
+        const Boite& b = meilleure.boite;
+        // 4:3 in the terminal's real pixels, within a cell.
+        EXPECT_LE(std::abs(b.largeur * 3 - b.hauteur * 4),
+                  3 * meilleure.cellule_l + 4 * meilleure.cellule_h + 4)
+            << b.largeur << "x" << b.hauteur << " in cells of " << meilleure.cellule_l << "x"
+            << meilleure.cellule_h;
+        // Around the picture the border's colour, not the terminal's light background.
+        if (cas.fond != 0) {
+            const int marge = 2 + std::max(24, meilleure.cellule_h);
+            long clairs = 0;
+            for (int y = f->y0 + marge; y < f->y0 + f->hauteur - marge; ++y)
+                for (int xx = f->x0 + marge; xx < f->x0 + f->largeur - marge; ++xx)
+                    if (vue->at(xx, y) == cas.fond) ++clairs;
+            EXPECT_EQ(clairs, 0) << "the terminal's background around the picture";
+        }
+    }
+
+    // The end: the viewer gone, the terminal as it was.
+    ASSERT_TRUE(test::tape(x.display, cas.classe, "q"));
+    ASSERT_TRUE(attend([&] { return existe(p + "/apres"); }, 10s)) << "the viewer did not end";
+    EXPECT_EQ(test::lit_fichier(p + "/statut"), "0\n");
+    EXPECT_EQ(test::lit_fichier(p + "/apres"), test::lit_fichier(p + "/avant"))
+        << "the terminal's settings changed";
+    const auto apres = capture_stable(x.display, d);
+    ASSERT_TRUE(apres);
+    long restes = 0;
+    for (int y = f->y0; y < std::min(apres->hauteur, f->y0 + f->hauteur); ++y)
+        for (int xx = f->x0; xx < std::min(apres->largeur, f->x0 + f->largeur); ++xx)
+            if (test::objet(apres->at(xx, y))) ++restes;
+    EXPECT_EQ(restes, 0) << "a picture stayed on the screen";
+    EXPECT_TRUE(ecran_principal_rendu(*avant, *apres, *f, cas.fond))
+        << "the main screen did not come back";
+    EXPECT_EQ(titre(), titre_avant);
+    EXPECT_EQ(titre_multiplexeur(), titre_multiplexeur_avant);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminaux, TerminalReel, testing::ValuesIn(cas_terminaux), nom_du_cas);
+
+} // namespace
+} // namespace toupie
