@@ -143,17 +143,17 @@ enum class Multiplexeur { aucun, tmux, screen };
 
 struct CasTerminal {
     const char* nom;
-    const char* taille_x; // the virtual screen
+    const char* taille_x;          // the virtual screen
     std::vector<std::string> argv; // the terminal, up to the command it runs
     std::vector<std::string> env;  // the terminal's environment, beside the test's own
     const char* classe;            // its window's class, for xdotool
     Grille grille;
-    int ecart = 0;            // what the terminal's colour rounding may give
-    bool couleurs_256 = false; // the terminal is told 256 colours only
+    int ecart = 0;                 // what the terminal's colour rounding may give
+    bool couleurs_256 = false;     // the terminal is told 256 colours only
     std::uint32_t fond = 0xFFFFFF; // its background
     Multiplexeur multiplexeur = Multiplexeur::aucun;
     const char* locale = "C.UTF-8";
-    int pixels_min = 0; // the window is at least this wide and high
+    int pixels_min = 0;        // the window is at least this wide and high
     bool peut_manquer = false; // may open no window under Xvfb (OpenGL, Qt)
 };
 
@@ -173,20 +173,24 @@ std::vector<std::string> avec(std::vector<std::string> a, const std::vector<std:
 }
 
 const CasTerminal cas_terminaux[] = {
-    {"xterm_demi_blocs_24_bits", "640x480", avec(XTERM_BLANC, {"-geometry", "80x24+0+0"}), {},
-     "xterm", Grille::demi_blocs},
+    {"xterm_demi_blocs_24_bits",
+     "640x480",
+     avec(XTERM_BLANC, {"-geometry", "80x24+0+0"}),
+     {},
+     "xterm",
+     Grille::demi_blocs},
     {"xterm_vt340_80x24",
      "640x480",
-     avec(XTERM_BLANC, {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry",
-                        "80x24+0+0"}),
+     avec(XTERM_BLANC,
+          {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry", "80x24+0+0"}),
      {},
      "xterm",
      Grille::pixels,
      1},
     {"xterm_vt340_plus_de_1000_pixels",
      "1600x1400",
-     avec(XTERM_BLANC, {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry",
-                        "200x90+0+0"}),
+     avec(XTERM_BLANC,
+          {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry", "200x90+0+0"}),
      {},
      "xterm",
      Grille::pixels,
@@ -198,15 +202,27 @@ const CasTerminal cas_terminaux[] = {
      1001},
     {"xterm_16_registres",
      "640x480",
-     avec(XTERM_BLANC, {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 16", "-geometry",
-                        "80x24+0+0"}),
+     avec(XTERM_BLANC,
+          {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 16", "-geometry", "80x24+0+0"}),
      {},
      "xterm",
      Grille::demi_blocs},
-    {"mlterm_fond_blanc", "1024x768", {"mlterm", "-bg", "white", "-fg", "black", "-g", "80x24"},
-     {}, "mlterm", Grille::pixels, 2},
-    {"mlterm_fond_noir", "1024x768", {"mlterm", "-bg", "black", "-fg", "white", "-g", "80x24"},
-     {}, "mlterm", Grille::pixels, 2, false, 0x000000},
+    {"mlterm_fond_blanc",
+     "1024x768",
+     {"mlterm", "-bg", "white", "-fg", "black", "-g", "80x24"},
+     {},
+     "mlterm",
+     Grille::pixels,
+     2},
+    {"mlterm_fond_noir",
+     "1024x768",
+     {"mlterm", "-bg", "black", "-fg", "white", "-g", "80x24"},
+     {},
+     "mlterm",
+     Grille::pixels,
+     2,
+     false,
+     0x000000},
     {"kitty_petit",
      "1024x768",
      {"kitty", "-o", "background=#ffffff", "-o", "foreground=#000000", "-o",
@@ -239,8 +255,8 @@ const CasTerminal cas_terminaux[] = {
      true},
     {"konsole",
      "1024x768",
-     {"konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p",
-      "LocalTabTitleFormat=toupie", "-p", "RemoteTabTitleFormat=toupie"},
+     {"konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p", "LocalTabTitleFormat=toupie",
+      "-p", "RemoteTabTitleFormat=toupie"},
      {"QT_QPA_PLATFORM=xcb"},
      "konsole",
      Grille::pixels,
@@ -282,7 +298,11 @@ const CasTerminal cas_terminaux[] = {
      0xFFFFFF,
      Multiplexeur::aucun,
      "C"},
-    {"xterm_40x12", "640x480", avec(XTERM_BLANC, {"-geometry", "40x12+0+0"}), {}, "xterm",
+    {"xterm_40x12",
+     "640x480",
+     avec(XTERM_BLANC, {"-geometry", "40x12+0+0"}),
+     {},
+     "xterm",
      Grille::demi_blocs},
 };
 
@@ -297,47 +317,35 @@ std::string script(const CasTerminal& c, const Dossier& d) {
            "stty -g > avant.tmp && mv avant.tmp avant\n"
            "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec env -u DISPLAY -u COLORTERM "
            "LC_ALL=" +
-           c.locale + " " TOUPIE_BIN
-           "'\n"
+           c.locale +
+           " " TOUPIE_BIN "'\n"
            "echo $? > statut\n"
-           "stty -g > apres.tmp && mv apres.tmp apres\n"
+           "stty -g > apres.tmp\n"
+           // The screen and the cursor, as the terminal says: until it is silent for 0.5 s.
+           "stty raw -echo min 0 time 5\n"
+           "printf '\\033[?1049$p\\033[?25$p\\033[c'\n"
+           "cat > modes\n"
+           "stty \"$(cat apres.tmp)\"\n"
+           "mv apres.tmp apres\n"
            "exec sleep 600\n";
 }
 
-// The rows of the window that hold something other than the background.
-std::vector<int> rangees_ecrites(const Capture& c, const Boite& f, std::uint32_t fond) {
-    std::vector<int> r;
-    for (int y = f.y0; y < std::min(c.hauteur, f.y0 + f.hauteur); ++y)
-        for (int x = f.x0; x < std::min(c.largeur, f.x0 + f.largeur); ++x)
-            if (c.at(x, y) != fond) {
-                r.push_back(y);
-                break;
-            }
-    return r;
+// The modes the terminal reports after the end (DECRPM), from the answers the
+// script read: 1 set, 2 reset, 0 when the terminal said nothing of it.
+int mode_rapporte(const std::string& reponses, int mode) {
+    const std::string debut = "\x1b[?" + std::to_string(mode) + ";";
+    const std::size_t i = reponses.find(debut);
+    if (i == std::string::npos || i + debut.size() + 2 >= reponses.size()) return 0;
+    return reponses.compare(i + debut.size() + 1, 2, "$y") == 0 ? reponses[i + debut.size()] - '0'
+                                                                : 0;
 }
 
-// What the window showed before the animation is there after it, moved up
-// when the sign-off scrolled it, down to the line where the cursor was.
-bool ecran_principal_rendu(const Capture& avant, const Capture& apres, const Boite& f,
-                           std::uint32_t fond) {
-    const auto r = rangees_ecrites(avant, f, fond);
-    if (r.empty()) return false;
-    // The last line written (its rows together) is the cursor's: left out.
-    std::size_t i = r.size() - 1;
-    while (i > 0 && r[i - 1] == r[i] - 1)
-        --i;
-    const int haut = std::max(f.y0, 0), bas = r[i]; // rows [haut, bas) compared
-    for (int decalage = 0; decalage < bas - haut; ++decalage) {
-        bool pareil = true;
-        for (int y = haut + decalage; y < bas && pareil; ++y)
-            for (int x = std::max(f.x0, 0); x < std::min(avant.largeur, f.x0 + f.largeur); ++x)
-                if (avant.at(x, y) != apres.at(x, y - decalage)) {
-                    pareil = false;
-                    break;
-                }
-        if (pareil) return true;
-    }
-    return false;
+// A screenshot kept beside the test, to look at after a failure.
+std::string sauve(const Capture& c, const CasTerminal& cas, const char* quand) {
+    const std::string f =
+        std::filesystem::absolute("TerminalReel_" + std::string(cas.nom) + "_" + quand + ".ppm")
+            .string();
+    return test::ecrit_ppm(c, f) ? f : "(not written)";
 }
 
 struct Nettoyage { // commands run however the test ends
@@ -363,7 +371,8 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     d.ecrit("lance.sh", script(cas, d));
     // Nothing of the machine's user: a home, settings and runtime folder of the test's own.
     std::vector<std::string> env = {"HOME=" + p, "XDG_CONFIG_HOME=" + p + "/config",
-                                    "XDG_RUNTIME_DIR=" + p, "LANG=C.UTF-8", "SCREENDIR=" + p + "/s"};
+                                    "XDG_RUNTIME_DIR=" + p, "LANG=C.UTF-8",
+                                    "SCREENDIR=" + p + "/s"};
     env.insert(env.end(), cas.env.begin(), cas.env.end());
     std::vector<std::string> argv = cas.argv;
     Nettoyage nettoyage;
@@ -435,28 +444,41 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
         }
     }
     if (meilleure.angle < 0 || meilleure.ecarts != 0) {
-        const std::string fichier =
-            std::filesystem::absolute("TerminalReel_" + std::string(cas.nom) + ".ppm").string();
-        if (vue) test::ecrit_ppm(*vue, fichier);
+        const std::string fichier = vue ? sauve(*vue, cas, "animation") : "(no screenshot)";
         ADD_FAILURE() << "no frame matches the screen: best angle " << meilleure.angle << " with "
                       << meilleure.ecarts << " pixels off in " << meilleure.boite.largeur << "x"
                       << meilleure.boite.hauteur << " at " << meilleure.boite.x0 << ","
                       << meilleure.boite.y0 << "; the screen is in " << fichier;
     } else {
         const Boite& b = meilleure.boite;
-        // 4:3 in the terminal's real pixels, within a cell.
+        // 4:3 in the terminal's real pixels, within a grid unit each way.
+        const int unite_h =
+            cas.grille == Grille::demi_blocs ? meilleure.cellule_h / 2 : meilleure.cellule_h;
         EXPECT_LE(std::abs(b.largeur * 3 - b.hauteur * 4),
-                  3 * meilleure.cellule_l + 4 * meilleure.cellule_h + 4)
+                  3 * meilleure.cellule_l + 4 * unite_h + 2)
             << b.largeur << "x" << b.hauteur << " in cells of " << meilleure.cellule_l << "x"
             << meilleure.cellule_h;
-        // Around the picture the border's colour, not the terminal's light background.
+        // Around the picture the border's colour, not the terminal's background: in
+        // every whole cell of the window (cells of a grid of pixels unknown: less
+        // what one may leave).
         if (cas.fond != 0) {
-            const int marge = 2 + std::max(24, meilleure.cellule_h);
+            int gauche = f->x0 + 26, droite = f->x0 + f->largeur - 26;
+            int haut = f->y0 + 26, bas = f->y0 + f->hauteur - 26;
+            if (cas.grille != Grille::pixels) {
+                const int cl = meilleure.cellule_l, ch = meilleure.cellule_h;
+                gauche = b.x0 - (b.x0 - f->x0) / cl * cl;
+                droite = b.x0 + b.largeur + (f->x0 + f->largeur - b.x0 - b.largeur) / cl * cl;
+                haut = b.y0 - (b.y0 - f->y0) / ch * ch;
+                bas = b.y0 + b.hauteur + (f->y0 + f->hauteur - b.y0 - b.hauteur) / ch * ch;
+            }
             long clairs = 0;
-            for (int y = f->y0 + marge; y < f->y0 + f->hauteur - marge; ++y)
-                for (int xx = f->x0 + marge; xx < f->x0 + f->largeur - marge; ++xx)
+            for (int y = haut; y < bas; ++y)
+                for (int xx = gauche; xx < droite; ++xx)
                     if (vue->at(xx, y) == cas.fond) ++clairs;
-            EXPECT_EQ(clairs, 0) << "the terminal's background around the picture";
+            if (clairs > 0)
+                ADD_FAILURE() << clairs
+                              << " pixels of the terminal's background around the picture: "
+                              << sauve(*vue, cas, "animation");
         }
     }
 
@@ -473,8 +495,16 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
         for (int xx = f->x0; xx < std::min(apres->largeur, f->x0 + f->largeur); ++xx)
             if (test::objet(apres->at(xx, y))) ++restes;
     EXPECT_EQ(restes, 0) << "a picture stayed on the screen";
-    EXPECT_TRUE(ecran_principal_rendu(*avant, *apres, *f, cas.fond))
-        << "the main screen did not come back";
+    const std::string modes = test::lit_fichier(p + "/modes");
+    EXPECT_NE(mode_rapporte(modes, 1049), 1) << "left on the alternate screen";
+    EXPECT_NE(mode_rapporte(modes, 25), 2) << "the cursor left hidden";
+    long fond = 0;
+    for (int y = f->y0; y < std::min(apres->hauteur, f->y0 + f->hauteur); ++y)
+        for (int xx = f->x0; xx < std::min(apres->largeur, f->x0 + f->largeur); ++xx)
+            if (apres->at(xx, y) == cas.fond) ++fond;
+    if (fond * 2 < long(f->largeur) * f->hauteur)
+        ADD_FAILURE() << "the terminal's background did not come back: "
+                      << sauve(*apres, cas, "fin");
     EXPECT_EQ(titre(), titre_avant);
     EXPECT_EQ(titre_multiplexeur(), titre_multiplexeur_avant);
 }

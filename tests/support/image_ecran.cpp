@@ -67,8 +67,12 @@ struct Axe {
 
 // The source pixel of grid unit g of n over `taille`: its centre's nearest,
 // or the pixel at its start (the two roundings a scaler uses).
-int centre(int g, int n, int taille) { return (2 * g + 1) * taille / (2 * n); }
-int debut_source(int g, int n, int taille) { return g * taille / n; }
+int centre(int g, int n, int taille) {
+    return (2 * g + 1) * taille / (2 * n);
+}
+int debut_source(int g, int n, int taille) {
+    return g * taille / n;
+}
 
 // Boxes of one axis in which the frame's object [s0, s1] falls on the screen's [v0, v1].
 std::vector<Axe> axes_possibles(int s0, int s1, int v0, int v1, int taille, const Axe& forme,
@@ -99,9 +103,8 @@ std::vector<Axe> axes_possibles(int s0, int s1, int v0, int v1, int taille, cons
             const int fin = a.debut(gmax + 1) - 1;
             if (std::abs(fin - v1) > tol) continue;
             if (a.origine < zmin || a.debut(n) > zmax) continue;
-            if (std::none_of(r.begin(), r.end(), [&](const Axe& b) {
-                    return b.origine == a.origine && b.n == a.n;
-                }))
+            if (std::none_of(r.begin(), r.end(),
+                             [&](const Axe& b) { return b.origine == a.origine && b.n == a.n; }))
                 r.push_back(a);
         }
     }
@@ -262,7 +265,8 @@ Trouvee trouve_image(const Capture& c, const Boite& zone, const std::vector<Tram
     }
     res.angle = choisi->angle;
     res.ecarts = meilleur;
-    res.boite = {choisi->x.origine, choisi->y.origine, choisi->x.debut(choisi->x.n) - choisi->x.origine,
+    res.boite = {choisi->x.origine, choisi->y.origine,
+                 choisi->x.debut(choisi->x.n) - choisi->x.origine,
                  choisi->y.debut(choisi->y.n) - choisi->y.origine};
     res.colonnes = choisi->x.n;
     res.rangees = choisi->y.n;
