@@ -79,12 +79,6 @@ volatile std::sig_atomic_t suspendu = 0;        // stopped by Ctrl-Z, terminal g
 std::atomic<bool> reprise{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-long long millisecondes() { // async-signal-safe
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-}
-
 // Writes without ever blocking longer than DELAI_RENDU_MS: through a file
 // description of our own that does not block, or else descriptor 1 made
 // non-blocking for the time of the write. Async-signal-safe.
@@ -99,7 +93,7 @@ void ecrit_tout(const char* s, std::size_t n) {
             drapeaux = -1;
         }
     }
-    const long long fin = millisecondes() + DELAI_RENDU_MS;
+    const long long fin = plateforme::monotone_ms() + DELAI_RENDU_MS;
     while (n > 0) {
         const ssize_t k = write(fd, s, n);
         if (k > 0) {
@@ -109,7 +103,7 @@ void ecrit_tout(const char* s, std::size_t n) {
         }
         if (k < 0 && errno == EINTR) continue;
         if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const long long reste = fin - millisecondes();
+            const long long reste = fin - plateforme::monotone_ms();
             if (reste <= 0) break; // the terminal takes nothing: given up
             pollfd p{fd, POLLOUT, 0};
             poll(&p, 1, static_cast<int>(reste));
@@ -379,12 +373,6 @@ std::int16_t console_getch() {
 }
 
 namespace {
-
-Nanosecondes monotone() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<Nanosecondes>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 void dort_monotone(Nanosecondes echeance) {
     timespec ts{};

@@ -21,6 +21,4 @@ bool terminal_a_sequences(int fd);      // the same asked now, of any terminal: 
 bool console_reprise();                 // true once after each resume from a stop (Ctrl-Z,
                                         // then fg): a picture must be redrawn whole
 
-extern const Horloge horloge_systeme; // the platform's monotonic clock and sleep
-
 } // namespace toupie::plateforme

@@ -27,6 +27,7 @@
 
 #include "platform/fenetre.h"
 
+#include "platform/echelle.h"
 #include "platform/vga.h"
 
 namespace toupie::plateforme {
@@ -113,14 +114,9 @@ void dispose(int largeur, int hauteur) {
     cadre.largeur = largeur;
     cadre.hauteur = hauteur;
     SDL_Rect& r = cadre.image;
-    r.w = largeur;
-    r.h = largeur * 3 / 4;
-    if (r.h > hauteur) {
-        r.h = hauteur;
-        r.w = hauteur * 4 / 3;
-    }
-    r.w = std::max(r.w, 1);
-    r.h = std::max(r.h, 1);
+    const Aire a = aire_43(largeur, hauteur);
+    r.w = std::max(static_cast<int>(a.largeur), 1);
+    r.h = std::max(static_cast<int>(a.hauteur), 1);
     r.x = (largeur - r.w) / 2;
     r.y = (hauteur - r.h) / 2;
     const int n = std::max(1, (r.w + LARGEUR_VGA - 1) / LARGEUR_VGA);

@@ -15,18 +15,34 @@ bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int
     const int lignes_image = p.rendu == Rendu::sixel ? lignes - 1 : lignes;
     if (lignes_image <= 0) return false;
     const long long total_h = static_cast<long long>(lignes_image) * cellule_h;
-    const long long max_l = std::min<long long>(total_l, PIXELS_LARGEUR_MAX);
-    const long long max_h = std::min<long long>(total_h, PIXELS_HAUTEUR_MAX);
-    long long l, h;
-    if (max_l * 3 <= max_h * 4) {
-        l = max_l;
-        h = l * 3 / 4;
-    } else {
-        h = max_h;
-        l = h * 4 / 3;
+    long long max_l = std::min<long long>(total_l, PIXELS_LARGEUR_MAX);
+    long long max_h = std::min<long long>(total_h, PIXELS_HAUTEUR_MAX);
+    const bool borne = p.rendu == Rendu::sixel && p.sixel_largeur > 0 && p.sixel_hauteur > 0;
+    if (borne) {
+        max_l = std::min<long long>(max_l, p.sixel_largeur);
+        max_h = std::min<long long>(max_h, p.sixel_hauteur);
     }
-    if (l <= 0 || h <= 0) return false;
-    const long long ox = (total_l - l) / 2, oy = (total_h - h) / 2;
+    Aire a{};
+    long long ox = 0, oy = 0;
+    for (int essai = 0;; ++essai) {
+        a = aire_43(max_l, max_h);
+        if (a.largeur <= 0 || a.hauteur <= 0) return false;
+        ox = (total_l - a.largeur) / 2;
+        oy = (total_h - a.hauteur) / 2;
+        if (!borne) break;
+        // The offset in the first cell counts in the image's size.
+        const long long trop_l = ox % cellule_l + a.largeur - p.sixel_largeur;
+        const long long trop_h = oy % cellule_h + a.hauteur - p.sixel_hauteur;
+        if (trop_l <= 0 && trop_h <= 0) break;
+        if (essai == 3) { // then room for any offset
+            max_l = std::min<long long>(max_l, p.sixel_largeur - (cellule_l - 1));
+            max_h = std::min<long long>(max_h, p.sixel_hauteur - (cellule_h - 1));
+        } else {
+            max_l -= std::max(0LL, trop_l);
+            max_h -= std::max(0LL, trop_h);
+        }
+    }
+    const auto [l, h] = a;
     p.cadre = {static_cast<int>(l), static_cast<int>(h), static_cast<int>(ox % cellule_l),
                static_cast<int>(oy % cellule_h)};
     p.colonne = static_cast<int>(ox / cellule_l);
@@ -56,6 +72,11 @@ void compose_pixels(ImagePixels& p, std::string& s, const unsigned char* image,
     } else {
         encode_kitty(s, image, palette, p.cadre, p.travail);
     }
+}
+
+void pixels_refuse(ImagePixels& p) {
+    p.sixel.image.clear();
+    p.derniere.clear();
 }
 
 void efface_pixels(const ImagePixels& p, std::string& s) {

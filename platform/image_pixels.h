@@ -18,22 +18,28 @@ constexpr int PIXELS_LARGEUR_MAX = 1920, PIXELS_HAUTEUR_MAX = 1440;
 
 struct ImagePixels {
     Rendu rendu = Rendu::demi_blocs;
-    Cadre cadre{};              // the picture, and its offset in its first cell
-    int ligne = 0, colonne = 0; // that cell
-    ImageSixel sixel;           // what the terminal holds, for the bands that changed
+    int sixel_largeur = 0, sixel_hauteur = 0; // the largest sixel the terminal draws; 0: not said
+    Cadre cadre{};                            // the picture, and its offset in its first cell
+    int ligne = 0, colonne = 0;               // that cell
+    ImageSixel sixel;                         // what the terminal holds, for the bands that changed
     std::vector<unsigned char> travail;
     std::vector<unsigned char> derniere; // the frame last composed
     std::uint8_t derniere_palette[256][3]{};
 };
 
 // Where the picture goes in a terminal of `lignes` x `colonnes` cells of
-// `cellule_l` x `cellule_h` pixels; false when that is not known.
+// `cellule_l` x `cellule_h` pixels; false when that is not known. A sixel
+// image, its blank offset included, stays within the largest the terminal
+// draws (it drops a larger one without a word).
 bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int cellule_h);
 
 // Appends the picture (nothing when it is the one the terminal shows, unless
 // `tout`: the terminal shows nothing of ours).
 void compose_pixels(ImagePixels& p, std::string& sortie, const unsigned char* image,
                     const Palette& palette, bool tout);
+
+// The picture composed last went out not at all: the next one is sent whole.
+void pixels_refuse(ImagePixels& p);
 
 // The picture out of the terminal's memory (kitty keeps images apart from the text).
 void efface_pixels(const ImagePixels& p, std::string& sortie);

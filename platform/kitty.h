@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/affichage.h"
-#include "platform/sixel.h"
+#include "platform/echelle.h"
 
 namespace toupie::plateforme {
 

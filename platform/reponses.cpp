@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+
+#include "platform/monotone.h"
 
 namespace toupie::plateforme {
 
@@ -121,9 +122,7 @@ Attente& attente() {
 }
 
 std::int64_t maintenant_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return monotone_ms();
 }
 
 } // namespace

@@ -137,7 +137,7 @@ Rendu choisit_rendu(const Capacites& c, const Environnement& e) {
 Environnement environnement() {
     const char* term = std::getenv("TERM");
     const std::string_view t = term != nullptr ? term : "";
-    return {term, std::getenv("COLORTERM"),
+    return {std::getenv("COLORTERM"),
             std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
                 t.starts_with("screen") || t.starts_with("tmux")};
 }

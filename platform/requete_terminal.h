@@ -31,7 +31,6 @@ void analyse_reponse(Capacites& c, std::string_view reponse);
 enum class Rendu { demi_blocs, sixel, kitty };
 
 struct Environnement {
-    const char* term;      // $TERM
     const char* colorterm; // $COLORTERM
     bool multiplexeur;     // inside tmux or screen ($TMUX, $STY)
 };

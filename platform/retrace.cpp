@@ -1,7 +1,5 @@
 #include "platform/retrace.h"
 
-#include "platform/console.h"
-
 namespace toupie::plateforme {
 
 namespace {

@@ -14,16 +14,17 @@
 
 #include <cstdint>
 
-namespace toupie::plateforme {
+#include "platform/monotone.h"
 
-using Nanosecondes = std::int64_t;
+namespace toupie::plateforme {
 
 // The clock the retrace runs on. Tests put a fake one in its place.
 struct Horloge {
     Nanosecondes (*maintenant)();       // monotonic
     void (*dort_jusqu_a)(Nanosecondes); // absolute; may wake early (a signal)
 };
-extern Horloge horloge; // at the start, the platform's own (console.h)
+extern const Horloge horloge_systeme; // the platform's monotonic clock and sleep
+extern Horloge horloge;               // at the start, the platform's own
 
 // One frame of the display lasts 8 * 100 * 449 / 25 175 000 s, that is
 // 14 368 000 000 / 1007 ns (about 14.268 ms).

@@ -87,11 +87,9 @@ void encode_sixel(std::string& s, const unsigned char* image, const Palette& pal
     for (int y = c.dy; y < hauteur; ++y)
         rangee[static_cast<std::size_t>(y)] = source_de(y - c.dy, c.hauteur, HAUTEUR_VGA);
     int debut[LARGEUR_VGA + 1];
-    for (int sx = 0, x = 0; sx <= LARGEUR_VGA; ++sx) {
-        while (x < c.largeur && source_de(x, c.largeur, LARGEUR_VGA) < sx)
-            ++x;
-        debut[sx] = c.dx + x;
-    }
+    debuts_colonnes(c.largeur, debut);
+    for (int& x : debut)
+        x += c.dx;
 
     // Pixels of colour 0 of the registers' are drawn too (P2 = 1 leaves only
     // the pixels not drawn at all as they were).

@@ -8,24 +8,13 @@
 #include <vector>
 
 #include "platform/affichage.h"
+#include "platform/echelle.h"
 
 namespace toupie::plateforme {
-
-// The source pixel of output column `x` (or row) of a picture `taille` wide:
-// the one under the output pixel's centre.
-constexpr int source_de(int x, int taille, int source) {
-    return static_cast<int>((2 * static_cast<std::int64_t>(x) + 1) * source /
-                            (2 * static_cast<std::int64_t>(taille)));
-}
 
 // The percentage (0..100) of a 6-bit colour level: the one that terminals
 // turn back nearest to composante_8(level), within 1.
 std::uint8_t pourcent_sixel(std::uint8_t niveau6);
-
-struct Cadre {
-    int largeur, hauteur; // the scaled picture, in pixels
-    int dx, dy;           // blank (transparent) pixels before it, left and above
-};
 
 // What the terminal holds from the previous image, so that only the bands of
 // six rows that changed are sent again.

@@ -63,6 +63,53 @@ TEST(ImagePixels, LaPlusGrandeImage43CentreeDansLesPixels) {
     EXPECT_FALSE(dispose_pixels(p, 24, 80, 0, 0)) << "cells of unknown size";
 }
 
+// xterm says the largest sixel it draws (XTSMGRAPHICS) and drops a larger one
+// without a word: the image, its blank offset in the first cell included,
+// stays within that size.
+TEST(ImagePixels, UnSixelResteDansLaTailleQueLeTerminalDessine) {
+    struct Cas {
+        int lignes, colonnes, sixel_l, sixel_h;
+        Cadre cadre;
+        int ligne, colonne;
+    };
+    // Cells of 6x13, the last row free.
+    const Cas cas[] = {
+        // A maximised xterm (1920x1040): 1000x750 would start 4 pixels into its cell.
+        {80, 320, 1000, 975, {996, 747, 0, 10}, 10, 77},
+        // 168 columns: 1008 pixels, the most of 1000 not far from it.
+        {70, 168, 1000, 800, {996, 747, 0, 10}, 5, 1},
+        // The height the bound: 500 would start 3 pixels into its cell, then 2, then 1.
+        {80, 320, 1000, 500, {658, 494, 1, 6}, 20, 105},
+        // At 80x24 the window is the bound: nothing changes.
+        {24, 80, 480, 312, {398, 299, 5, 0}, 0, 6},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::to_string(c.colonnes) + "x" + std::to_string(c.lignes) + " within " +
+                     std::to_string(c.sixel_l) + "x" + std::to_string(c.sixel_h));
+        ImagePixels p;
+        p.rendu = Rendu::sixel;
+        p.sixel_largeur = c.sixel_l;
+        p.sixel_hauteur = c.sixel_h;
+        ASSERT_TRUE(dispose_pixels(p, c.lignes, c.colonnes, 6, 13));
+        EXPECT_LE(p.cadre.dx + p.cadre.largeur, c.sixel_l);
+        EXPECT_LE(p.cadre.dy + p.cadre.hauteur, c.sixel_h);
+        EXPECT_EQ(p.cadre.largeur, c.cadre.largeur);
+        EXPECT_EQ(p.cadre.hauteur, c.cadre.hauteur);
+        EXPECT_EQ(p.cadre.dx, c.cadre.dx);
+        EXPECT_EQ(p.cadre.dy, c.cadre.dy);
+        EXPECT_EQ(p.ligne, c.ligne);
+        EXPECT_EQ(p.colonne, c.colonne);
+        // kitty draws any size: the bound is sixel's alone.
+        p.rendu = Rendu::kitty;
+        ASSERT_TRUE(dispose_pixels(p, c.lignes, c.colonnes, 6, 13));
+        EXPECT_GE(p.cadre.largeur, c.cadre.largeur);
+    }
+    ImagePixels p;
+    p.rendu = Rendu::sixel;
+    p.sixel_largeur = p.sixel_hauteur = 4;
+    EXPECT_FALSE(dispose_pixels(p, 24, 80, 6, 13)) << "smaller than a cell's offset could be";
+}
+
 // The terminal picture in a pseudo-terminal that echoes nothing, whose other
 // side answers the query as kitty or xterm as a VT340 did.
 class PixelsDuTerminal : public testing::Test {
@@ -79,6 +126,8 @@ class PixelsDuTerminal : public testing::Test {
         cfmakeraw(&t);
         tcsetattr(esclave, TCSANOW, &t);
         fcntl(maitre, F_SETFL, fcntl(maitre, F_GETFL) | O_NONBLOCK);
+        if (const char* t = std::getenv("TERM")) term = t;
+        setenv("TERM", "xterm-256color", 1); // a terminal that takes sequences
         terminal_oublie_capacites();
         descripteur = terminal_descripteur;
         terminal_descripteur = esclave;
@@ -101,6 +150,10 @@ class PixelsDuTerminal : public testing::Test {
     void TearDown() override {
         affichage_ferme();
         terminal_oublie_capacites();
+        if (term)
+            setenv("TERM", term->c_str(), 1);
+        else
+            unsetenv("TERM");
         if (ordre) ordre_sorties = ordre;
         if (descripteur >= 0) terminal_descripteur = descripteur;
         if (esclave >= 0) close(esclave);
@@ -128,6 +181,7 @@ class PixelsDuTerminal : public testing::Test {
     int maitre = -1, esclave = -1, descripteur = -1;
     const Sortie* const* ordre = nullptr;
     std::string requete;
+    std::optional<std::string> term;
 };
 
 int compte(const std::string& s, const std::string& motif) {
@@ -180,6 +234,16 @@ TEST_F(PixelsDuTerminal, UnVt340RecoitDuSixel) {
     // No synchronized output: xterm has none.
     EXPECT_EQ(s.rfind("\x1b[0m\x1b[2J\x1b[1;7H\x1bP0;1;0q\"1;1;403;299", 0), 0u) << s.substr(0, 60);
     EXPECT_EQ(s.find("2026"), std::string::npos);
+}
+
+TEST_F(PixelsDuTerminal, UnVt340MaximiseRecoitUnSixelQuIlDessine) {
+    // xterm's answer in a maximised window (1920x1040, cells of 6x13).
+    ASSERT_NO_FATAL_FAILURE(ouvre("\x1b[?1;0;256S\x1b[?2;0;1000;975S\x1b[?2026;0$y"
+                                  "\x1b[?63;1;2;4;6;9;15;16;22;28c",
+                                  80, 320, 1920, 1040));
+    std::memset(memoire_video, 3, sizeof memoire_video);
+    const std::string s = montre_et_lit();
+    EXPECT_NE(s.find("\x1b[11;78H\x1bP0;1;0q\"1;1;996;757#"), std::string::npos) << s.substr(0, 60);
 }
 
 TEST_F(PixelsDuTerminal, SansCouleursAssezLesDemiBlocs) {

@@ -143,7 +143,7 @@ TEST(RequeteTerminal, LesReponsesDeVraisTerminaux) {
                 ensemble += r;
             EXPECT_EQ(ensemble, c.octets);
             attendu_egal(lu, c.attendu);
-            const Environnement env{"xterm", nullptr, c.multiplexeur};
+            const Environnement env{nullptr, c.multiplexeur};
             EXPECT_EQ(choisit_rendu(lu, env), c.rendu);
             EXPECT_EQ(vraies_couleurs(lu, env), c.attendu.vraies_couleurs);
         }
@@ -152,14 +152,14 @@ TEST(RequeteTerminal, LesReponsesDeVraisTerminaux) {
 
 TEST(RequeteTerminal, SansReponseLesDemiBlocsEtColortermPourLes24Bits) {
     const Capacites rien{};
-    EXPECT_EQ(choisit_rendu(rien, {"xterm", nullptr, false}), Rendu::demi_blocs);
-    EXPECT_FALSE(vraies_couleurs(rien, {"xterm", nullptr, false}));
-    EXPECT_TRUE(vraies_couleurs(rien, {"xterm", "truecolor", false}));
-    EXPECT_TRUE(vraies_couleurs(rien, {"xterm", "24bit", false}));
-    EXPECT_FALSE(vraies_couleurs(rien, {"xterm", "yes", false}));
+    EXPECT_EQ(choisit_rendu(rien, {nullptr, false}), Rendu::demi_blocs);
+    EXPECT_FALSE(vraies_couleurs(rien, {nullptr, false}));
+    EXPECT_TRUE(vraies_couleurs(rien, {"truecolor", false}));
+    EXPECT_TRUE(vraies_couleurs(rien, {"24bit", false}));
+    EXPECT_FALSE(vraies_couleurs(rien, {"yes", false}));
     Capacites kitty{};
     kitty.kitty = true;
-    EXPECT_EQ(choisit_rendu(kitty, {"tmux-256color", nullptr, true}), Rendu::demi_blocs);
+    EXPECT_EQ(choisit_rendu(kitty, {nullptr, true}), Rendu::demi_blocs);
 }
 
 TEST(RequeteTerminal, LaRequeteFinitParCsiC) {
