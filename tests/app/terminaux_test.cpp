@@ -430,7 +430,7 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     const auto& images = trames(cas.couleurs_256);
     test::Trouvee meilleure;
     std::optional<Capture> vue;
-    const auto fin_recherche = std::chrono::steady_clock::now() + 15s;
+    const auto fin_recherche = std::chrono::steady_clock::now() + 8s;
     while (std::chrono::steady_clock::now() < fin_recherche) {
         auto c = test::capture(x.display, d);
         ASSERT_TRUE(c);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 namespace toupie::test {
 
@@ -34,10 +35,14 @@ Etendue objet_ecran(const Capture& c, const Boite& z) {
 }
 
 Etendue objet_trame(const Trame& t) {
+    static std::map<const std::uint32_t*, Etendue> connues; // the frames live for the program
+    const auto i = connues.find(t.data());
+    if (i != connues.end()) return i->second;
     Etendue e;
     for (int y = 0; y < HAUTEUR_TRAME; ++y)
         for (int x = 0; x < LARGEUR_TRAME; ++x)
             if (objet(t[static_cast<std::size_t>(y * LARGEUR_TRAME + x)])) e.ajoute(x, y);
+    connues[t.data()] = e;
     return e;
 }
 
@@ -74,6 +79,10 @@ int debut_source(int g, int n, int taille) {
     return g * taille / n;
 }
 
+long plafond(long a, long b) { // a / b rounded up, b > 0
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
 // Boxes of one axis in which the frame's object [s0, s1] falls on the screen's [v0, v1].
 std::vector<Axe> axes_possibles(int s0, int s1, int v0, int v1, int taille, const Axe& forme,
                                 int zmin, int zmax) {
@@ -85,22 +94,19 @@ std::vector<Axe> axes_possibles(int s0, int s1, int v0, int v1, int taille, cons
     for (int n = std::max(par, int(estime * 0.8) / par * par); n <= int(estime * 1.25) + par;
          n += par) {
         for (const bool au_centre : {true, false}) {
-            const auto source = [&](int g) {
-                return au_centre ? centre(g, n, taille) : debut_source(g, n, taille);
-            };
-            int gmin = 0;
-            while (gmin < n && source(gmin) < s0)
-                ++gmin;
-            int gmax = n - 1;
-            while (gmax >= 0 && source(gmax) > s1)
-                --gmax;
+            // The first unit whose source is at s0 or past it, the last at s1 or before.
+            const long t = taille, nn = n;
+            const long gmin =
+                au_centre ? std::max(0L, plafond(2 * nn * s0 - t, 2 * t)) : plafond(nn * s0, t);
+            const long gmax = std::min(nn - 1, au_centre ? plafond(2 * nn * (s1 + 1) - t, 2 * t) - 1
+                                                         : plafond(nn * (s1 + 1), t) - 1);
             if (gmin >= n || gmax < gmin) continue;
             Axe a = forme;
             a.n = n;
-            a.origine = v0 - a.relatif(gmin);
+            a.origine = v0 - a.relatif(int(gmin));
             if (a.unite > 1 && ((a.origine - forme.origine) % a.unite + a.unite) % a.unite != 0)
                 continue; // off the cells' places
-            const int fin = a.debut(gmax + 1) - 1;
+            const int fin = a.debut(int(gmax) + 1) - 1;
             if (std::abs(fin - v1) > tol) continue;
             if (a.origine < zmin || a.debut(n) > zmax) continue;
             if (std::none_of(r.begin(), r.end(),
@@ -159,7 +165,7 @@ long apercu(const Capture& c, const Trame& t, const Candidat& k, const Etendue& 
             const int px = e.x0 + (e.x1 - e.x0) * (2 * j + 1) / (2 * PAS);
             const int py = e.y0 + (e.y1 - e.y0) * (2 * i + 1) / (2 * PAS);
             bool egal = true;
-            if (compare(c, t, k, px, py, ecart, egal) && !egal) ++n;
+            if (compare(c, t, k, px, py, ecart, egal) && !egal && ++n > 8) return n;
         }
     return n;
 }
@@ -241,6 +247,10 @@ Trouvee trouve_image(const Capture& c, const Boite& zone, const std::vector<Tram
                                                zone.y0 + zone.hauteur);
                 for (const Axe& ax : xs)
                     for (const Axe& ay : ys) {
+                        // A picture of pixels is 4:3, about: the other boxes are not looked at.
+                        if (r.grille == Grille::pixels &&
+                            std::abs(ax.n * 3 - ay.n * 4) * 25 > ax.n * 3)
+                            continue;
                         Candidat k{a, ax, ay, 0};
                         k.apercu = apercu(c, t, k, e, r.ecart);
                         candidats.push_back(k);
@@ -253,7 +263,7 @@ Trouvee trouve_image(const Capture& c, const Boite& zone, const std::vector<Tram
     // The likeliest first, each counted only as far as the best so far.
     long meilleur = std::numeric_limits<long>::max();
     const Candidat* choisi = nullptr;
-    for (std::size_t i = 0; i < std::min<std::size_t>(candidats.size(), 400); ++i) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(candidats.size(), 30); ++i) {
         const Candidat& k = candidats[i];
         const long n =
             ecarts_boite(c, trames[static_cast<std::size_t>(k.angle)], k, r.ecart, meilleur);
