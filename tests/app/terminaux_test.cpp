@@ -142,12 +142,12 @@ std::optional<Capture> capture_stable(const std::string& display, const Dossier&
 enum class Multiplexeur { aucun, tmux, screen };
 
 struct CasTerminal {
-    const char* nom;
-    const char* taille_x;          // the virtual screen
-    std::vector<std::string> argv; // the terminal, up to the command it runs
-    std::vector<std::string> env;  // the terminal's environment, beside the test's own
-    const char* classe;            // its window's class, for xdotool
-    Grille grille;
+    const char* nom = "";
+    const char* taille_x = "640x480";   // the virtual screen
+    std::vector<std::string> argv = {}; // the terminal, up to the command it runs
+    std::vector<std::string> env = {};  // the terminal's environment, beside the test's own
+    const char* classe = "";            // its window's class, for xdotool
+    Grille grille = Grille::pixels;
     int ecart = 0;                 // what the terminal's colour rounding may give
     bool couleurs_256 = false;     // the terminal is told 256 colours only
     std::uint32_t fond = 0xFFFFFF; // its background
@@ -172,138 +172,106 @@ std::vector<std::string> avec(std::vector<std::string> a, const std::vector<std:
     return a;
 }
 
+std::vector<std::string> xterm(std::vector<std::string> options) {
+    return avec(XTERM_BLANC, options);
+}
+
+// kitty in a window of that size; it needs OpenGL, in software under Xvfb.
+CasTerminal kitty(const char* nom, const char* ecran, int largeur, int hauteur) {
+    return {.nom = nom,
+            .taille_x = ecran,
+            .argv = {"kitty", "-o", "background=#ffffff", "-o", "foreground=#000000", "-o",
+                     "initial_window_width=" + std::to_string(largeur), "-o",
+                     "initial_window_height=" + std::to_string(hauteur), "-o",
+                     "remember_window_size=no"},
+            .env = {"LIBGL_ALWAYS_SOFTWARE=1"},
+            .classe = "kitty",
+            .grille = Grille::pixels,
+            .pixels_min = std::min(largeur, hauteur) > 1000 ? 1001 : 0,
+            .peut_manquer = true};
+}
+
 const CasTerminal cas_terminaux[] = {
-    {"xterm_demi_blocs_24_bits",
-     "640x480",
-     avec(XTERM_BLANC, {"-geometry", "80x24+0+0"}),
-     {},
-     "xterm",
-     Grille::demi_blocs},
-    {"xterm_vt340_80x24",
-     "640x480",
-     avec(XTERM_BLANC,
-          {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry", "80x24+0+0"}),
-     {},
-     "xterm",
-     Grille::pixels,
-     1},
-    {"xterm_vt340_plus_de_1000_pixels",
-     "1600x1400",
-     avec(XTERM_BLANC,
-          {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry", "200x90+0+0"}),
-     {},
-     "xterm",
-     Grille::pixels,
-     1,
-     false,
-     0xFFFFFF,
-     Multiplexeur::aucun,
-     "C.UTF-8",
-     1001},
-    {"xterm_16_registres",
-     "640x480",
-     avec(XTERM_BLANC,
-          {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 16", "-geometry", "80x24+0+0"}),
-     {},
-     "xterm",
-     Grille::demi_blocs},
-    {"mlterm_fond_blanc",
-     "1024x768",
-     {"mlterm", "-bg", "white", "-fg", "black", "-g", "80x24"},
-     {},
-     "mlterm",
-     Grille::pixels,
-     2},
-    {"mlterm_fond_noir",
-     "1024x768",
-     {"mlterm", "-bg", "black", "-fg", "white", "-g", "80x24"},
-     {},
-     "mlterm",
-     Grille::pixels,
-     2,
-     false,
-     0x000000},
-    {"kitty_petit",
-     "1024x768",
-     {"kitty", "-o", "background=#ffffff", "-o", "foreground=#000000", "-o",
-      "initial_window_width=640", "-o", "initial_window_height=480", "-o",
-      "remember_window_size=no"},
-     {"LIBGL_ALWAYS_SOFTWARE=1"},
-     "kitty",
-     Grille::pixels,
-     0,
-     false,
-     0xFFFFFF,
-     Multiplexeur::aucun,
-     "C.UTF-8",
-     0,
-     true},
-    {"kitty_grand",
-     "1600x1200",
-     {"kitty", "-o", "background=#ffffff", "-o", "foreground=#000000", "-o",
-      "initial_window_width=1400", "-o", "initial_window_height=1100", "-o",
-      "remember_window_size=no"},
-     {"LIBGL_ALWAYS_SOFTWARE=1"},
-     "kitty",
-     Grille::pixels,
-     0,
-     false,
-     0xFFFFFF,
-     Multiplexeur::aucun,
-     "C.UTF-8",
-     1001,
-     true},
-    {"konsole",
-     "1024x768",
-     {"konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p", "LocalTabTitleFormat=toupie",
-      "-p", "RemoteTabTitleFormat=toupie"},
-     {"QT_QPA_PLATFORM=xcb"},
-     "konsole",
-     Grille::pixels,
-     0,
-     false,
-     0x232627,
-     Multiplexeur::aucun,
-     "C.UTF-8",
-     0,
-     true},
-    {"tmux_dans_xterm",
-     "640x480",
-     avec(XTERM_BLANC, {"-tn", "xterm-256color", "-geometry", "80x24+0+0"}),
-     {},
-     "xterm",
-     Grille::demi_blocs,
-     0,
-     true,
-     0xFFFFFF,
-     Multiplexeur::tmux},
-    {"screen_dans_xterm",
-     "640x480",
-     avec(XTERM_BLANC, {"-tn", "xterm-256color", "-geometry", "80x24+0+0"}),
-     {},
-     "xterm",
-     Grille::demi_blocs,
-     0,
-     true,
-     0xFFFFFF,
-     Multiplexeur::screen},
-    {"xterm_locale_non_utf8",
-     "640x480",
-     avec(XTERM_BLANC, {"-geometry", "80x24+0+0"}),
-     {"LANG=C", "LC_ALL=C"},
-     "xterm",
-     Grille::cellules,
-     0,
-     false,
-     0xFFFFFF,
-     Multiplexeur::aucun,
-     "C"},
-    {"xterm_40x12",
-     "640x480",
-     avec(XTERM_BLANC, {"-geometry", "40x12+0+0"}),
-     {},
-     "xterm",
-     Grille::demi_blocs},
+    {.nom = "xterm_demi_blocs_24_bits",
+     .taille_x = "640x480",
+     .argv = xterm({"-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::demi_blocs},
+    {.nom = "xterm_vt340_80x24",
+     .taille_x = "640x480",
+     .argv =
+         xterm({"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::pixels,
+     .ecart = 1},
+    {.nom = "xterm_vt340_plus_de_1000_pixels",
+     .taille_x = "1600x1400",
+     .argv =
+         xterm({"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry", "200x90+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::pixels,
+     .ecart = 1,
+     .pixels_min = 1001},
+    // Sixel with the VT340's 16 registers only: half blocks.
+    {.nom = "xterm_16_registres",
+     .taille_x = "640x480",
+     .argv =
+         xterm({"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 16", "-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::demi_blocs},
+    {.nom = "mlterm_fond_blanc",
+     .taille_x = "1024x768",
+     .argv = {"mlterm", "-bg", "white", "-fg", "black", "-g", "80x24"},
+     .classe = "mlterm",
+     .grille = Grille::pixels,
+     .ecart = 2},
+    {.nom = "mlterm_fond_noir",
+     .taille_x = "1024x768",
+     .argv = {"mlterm", "-bg", "black", "-fg", "white", "-g", "80x24"},
+     .classe = "mlterm",
+     .grille = Grille::pixels,
+     .ecart = 2,
+     .fond = 0x000000},
+    kitty("kitty_petit", "1024x768", 640, 480),
+    kitty("kitty_grand", "1600x1200", 1400, 1100),
+    // Qt on X without a session bus; a fixed title, not the running program's name.
+    {.nom = "konsole",
+     .taille_x = "1024x768",
+     .argv = {"konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p",
+              "LocalTabTitleFormat=toupie", "-p", "RemoteTabTitleFormat=toupie"},
+     .env = {"QT_QPA_PLATFORM=xcb"},
+     .classe = "konsole",
+     .grille = Grille::pixels,
+     .fond = 0x232627,
+     .peut_manquer = true},
+    // The multiplexers in an xterm that says its 256 colours; no 24-bit colour inside.
+    {.nom = "tmux_dans_xterm",
+     .taille_x = "640x480",
+     .argv = xterm({"-tn", "xterm-256color", "-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::demi_blocs,
+     .couleurs_256 = true,
+     .multiplexeur = Multiplexeur::tmux},
+    {.nom = "screen_dans_xterm",
+     .taille_x = "640x480",
+     .argv = xterm({"-tn", "xterm-256color", "-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::demi_blocs,
+     .couleurs_256 = true,
+     .multiplexeur = Multiplexeur::screen},
+    // No UTF-8: blanks on coloured backgrounds, one pixel a cell.
+    {.nom = "xterm_locale_non_utf8",
+     .taille_x = "640x480",
+     .argv = xterm({"-geometry", "80x24+0+0"}),
+     .env = {"LANG=C", "LC_ALL=C"},
+     .classe = "xterm",
+     .grille = Grille::cellules,
+     .locale = "C"},
+    {.nom = "xterm_40x12",
+     .taille_x = "640x480",
+     .argv = xterm({"-geometry", "40x12+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::demi_blocs},
 };
 
 class TerminalReel : public testing::TestWithParam<CasTerminal> {};
@@ -430,11 +398,16 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     const auto& images = trames(cas.couleurs_256);
     test::Trouvee meilleure;
     std::optional<Capture> vue;
-    const auto fin_recherche = std::chrono::steady_clock::now() + 8s;
-    while (std::chrono::steady_clock::now() < fin_recherche) {
+    // A screenshot may catch a picture half drawn: several looked at, for 8 s and
+    // five pictures at least (a slow build takes longer over each), 30 s at most.
+    const auto debut = std::chrono::steady_clock::now();
+    int vues = 0;
+    while (std::chrono::steady_clock::now() < debut + 30s &&
+           (std::chrono::steady_clock::now() < debut + 8s || vues < 5)) {
         auto c = test::capture(x.display, d);
         ASSERT_TRUE(c);
         const test::Trouvee tr = test::trouve_image(*c, *f, images, r);
+        if (tr.angle >= 0) ++vues;
         if (tr.angle >= 0 && (meilleure.angle < 0 || tr.ecarts < meilleure.ecarts)) {
             meilleure = tr;
             vue = std::move(c);

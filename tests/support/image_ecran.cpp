@@ -147,13 +147,25 @@ bool compare(const Capture& c, const Trame& t, const Candidat& k, int px, int py
     return true;
 }
 
-long ecarts_boite(const Capture& c, const Trame& t, const Candidat& k, int ecart, long limite) {
+// Mismatches in the box, counted up to `limite`; `trame`: only every fourth
+// row and column of the object's place, where frames of near angles differ.
+long ecarts_boite(const Capture& c, const Trame& t, const Candidat& k, int ecart, long limite,
+                  const Etendue* trame = nullptr) {
     long n = 0;
-    for (int py = k.y.origine; py < k.y.debut(k.y.n); ++py)
-        for (int px = k.x.origine; px < k.x.debut(k.x.n); ++px) {
+    int y0 = k.y.origine, y1 = k.y.debut(k.y.n), x0 = k.x.origine, x1 = k.x.debut(k.x.n);
+    if (trame != nullptr) {
+        y0 = std::max(y0, trame->y0 - 2);
+        y1 = std::min(y1, trame->y1 + 3);
+        x0 = std::max(x0, trame->x0 - 2);
+        x1 = std::min(x1, trame->x1 + 3);
+    }
+    for (int py = y0; py < y1; ++py) {
+        const bool toute = trame == nullptr || py % 4 == 0;
+        for (int px = x0; px < x1; px += toute ? 1 : 4) {
             bool egal = true;
             if (compare(c, t, k, px, py, ecart, egal) && !egal && ++n > limite) return n;
         }
+    }
     return n;
 }
 
@@ -258,12 +270,23 @@ Trouvee trouve_image(const Capture& c, const Boite& zone, const std::vector<Tram
             }
     }
     if (candidats.empty()) return res;
-    std::sort(candidats.begin(), candidats.end(),
-              [](const Candidat& a, const Candidat& b) { return a.apercu < b.apercu; });
-    // The likeliest first, each counted only as far as the best so far.
+    // The likeliest first, each counted only as far as the best so far: on a
+    // lattice over the object, then whole for the best of those.
+    const auto par_apercu = [](const Candidat& a, const Candidat& b) {
+        return a.apercu < b.apercu;
+    };
+    std::sort(candidats.begin(), candidats.end(), par_apercu);
+    candidats.resize(std::min<std::size_t>(candidats.size(), 300));
     long meilleur = std::numeric_limits<long>::max();
+    for (Candidat& k : candidats) {
+        k.apercu =
+            ecarts_boite(c, trames[static_cast<std::size_t>(k.angle)], k, r.ecart, meilleur, &e);
+        meilleur = std::min(meilleur, k.apercu);
+    }
+    std::stable_sort(candidats.begin(), candidats.end(), par_apercu);
+    meilleur = std::numeric_limits<long>::max();
     const Candidat* choisi = nullptr;
-    for (std::size_t i = 0; i < std::min<std::size_t>(candidats.size(), 30); ++i) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(candidats.size(), 10); ++i) {
         const Candidat& k = candidats[i];
         const long n =
             ecarts_boite(c, trames[static_cast<std::size_t>(k.angle)], k, r.ecart, meilleur);
