@@ -471,6 +471,9 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     const std::string modes = test::lit_fichier(p + "/modes");
     EXPECT_NE(mode_rapporte(modes, 1049), 1) << "left on the alternate screen";
     EXPECT_NE(mode_rapporte(modes, 25), 2) << "the cursor left hidden";
+    if (cas.multiplexeur == Multiplexeur::tmux) { // tmux answers no DECRQM: asked of it
+        EXPECT_EQ(sortie_de(tmux + " display-message -p '#{alternate_on} #{cursor_flag}'"), "0 1");
+    }
     long fond = 0;
     for (int y = f->y0; y < std::min(apres->hauteur, f->y0 + f->hauteur); ++y)
         for (int xx = f->x0; xx < std::min(apres->largeur, f->x0 + f->largeur); ++xx)
