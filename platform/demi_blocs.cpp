@@ -137,8 +137,9 @@ std::uint64_t compose_demi_blocs(DemiBlocs& d, std::string& s, const unsigned ch
     d.garde = {d.avant, d.fond, d.curseur_l, d.curseur_c};
     std::uint64_t naifs = 4; // the clear
     if (tout) {
-        s += "\x1b[0m\x1b[2J"; // the letterbox in the terminal's own colours
-        d.avant = d.fond = INCONNUE;
+        efface_a_la_bordure(s, palette, d.vraies_couleurs);
+        d.avant = INCONNUE;
+        d.fond = d.code[0];
         d.curseur_l = d.curseur_c = -1;
     }
     std::size_t i = 0;
@@ -168,6 +169,24 @@ std::uint64_t compose_demi_blocs(DemiBlocs& d, std::string& s, const unsigned ch
         }
     }
     return naifs;
+}
+
+void efface_a_la_bordure(std::string& s, const Palette& palette, bool vraies_couleurs) {
+    const int r = composante_8(palette[0][0]), g = composante_8(palette[0][1]),
+              b = composante_8(palette[0][2]);
+    s += "\x1b[0;48;";
+    if (vraies_couleurs) {
+        s += "2;";
+        ajoute_nombre(s, r);
+        s += ';';
+        ajoute_nombre(s, g);
+        s += ';';
+        ajoute_nombre(s, b);
+    } else {
+        s += "5;";
+        ajoute_nombre(s, index_256(r, g, b));
+    }
+    s += "m\x1b[2J"; // erased in the background colour in force
 }
 
 void demi_blocs_pris(DemiBlocs& d) {

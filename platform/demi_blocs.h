@@ -57,4 +57,9 @@ std::uint64_t compose_demi_blocs(DemiBlocs& d, std::string& sortie, const unsign
 void demi_blocs_pris(DemiBlocs& d);
 void demi_blocs_refuse(DemiBlocs& d);
 
+// The screen cleared to the picture's border colour, as a monitor shows
+// around the picture: colour register 0, the VGA's overscan colour at mode
+// 13h. 24-bit, or the 256 colours' nearest.
+void efface_a_la_bordure(std::string& sortie, const Palette& palette, bool vraies_couleurs);
+
 } // namespace toupie::plateforme

@@ -73,6 +73,7 @@ struct Etat {
     int lignes = -1, colonnes = -1, x_pixels = -1, y_pixels = -1;
     int cellule_l = 0, cellule_h = 0; // a cell in pixels, as the terminal said it; 0: not said
     bool tout = true;                 // the whole screen must be drawn again
+    std::uint8_t bordure[3]{};        // the colour around the picture
 
     std::string sortie; // the frame being sent
     std::size_t envoye = 0;
@@ -286,6 +287,10 @@ bool terminal_montre(const char* image, const Palette& palette) {
     winsize ws{}; // looked at every frame: a resize draws all again
     if (ioctl(terminal.fd, TIOCGWINSZ, &ws) != 0) ws = winsize{};
     dispose(ws);
+    if (std::memcmp(terminal.bordure, palette[0], sizeof terminal.bordure) != 0) {
+        std::memcpy(terminal.bordure, palette[0], sizeof terminal.bordure);
+        terminal.tout = true; // around the picture too
+    }
 
     const bool demi_blocs = terminal.pixels.rendu == Rendu::demi_blocs;
     const auto* pixels = reinterpret_cast<const unsigned char*>(image);
@@ -299,7 +304,7 @@ bool terminal_montre(const char* image, const Palette& palette) {
                                    terminal.tout);
     } else {
         if (terminal.tout)
-            terminal.sortie += "\x1b[0m\x1b[2J"; // the letterbox in the terminal's own colours
+            efface_a_la_bordure(terminal.sortie, palette, terminal.demi_blocs.vraies_couleurs);
         compose_pixels(terminal.pixels, terminal.sortie, pixels, palette, terminal.tout);
         naifs = terminal.sortie.size() - entete;
     }

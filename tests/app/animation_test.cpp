@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/image.h"
@@ -129,8 +131,23 @@ struct CasTerminal {
     const char* classe; // its window's class, for xdotool
     int ecart;          // what the terminal's colour rounding may give
     bool demi_blocs;
+    // Where the picture is in the text area (on the screen, all that is not
+    // the terminal's white: the area around the picture has its border colour).
+    Boite (*cadre)(const Boite& texte);
     bool peut_manquer = false; // a terminal that may not start here at all
 };
+
+// Black, all of the text area but the picture: the border's colour around it.
+int hors_du_cadre(const Capture& c, const Boite& texte, const Boite& image) {
+    int autres = 0;
+    for (int y = texte.y0; y < texte.y0 + texte.hauteur; ++y)
+        for (int x = texte.x0; x < texte.x0 + texte.largeur; ++x) {
+            const bool dedans = x >= image.x0 && x < image.x0 + image.largeur && y >= image.y0 &&
+                                y < image.y0 + image.hauteur;
+            if (!dedans && c.at(x, y) != 0) ++autres;
+        }
+    return autres;
+}
 
 // Runs the viewer in the terminal up to the animation, and gives the angle that
 // a screenshot shows (several tries: a screenshot may catch a picture being drawn).
@@ -153,22 +170,27 @@ void verifie(const CasTerminal& cas, const std::string& display, Boite& vue, int
     ASSERT_TRUE(tape(display, cas.classe, "\n"));
     std::this_thread::sleep_for(1500ms); // the query, then pictures
     angle = -1;
+    Boite image;
     for (int essai = 0; essai < 10 && angle < 0; ++essai) {
         const auto c = capture(display, d);
         ASSERT_TRUE(c);
         const auto f = fenetre(display, cas.classe);
         ASSERT_TRUE(f);
-        vue = test::boite(*c, *f);
-        vue.x0 -= f->x0;
-        vue.y0 -= f->y0;
-        ASSERT_GT(vue.largeur, 0) << "nothing drawn";
-        if (cas.demi_blocs) {
+        const Boite texte = test::boite(*c, *f);
+        ASSERT_GT(texte.largeur, 0) << "nothing drawn";
+        // Within a pixel of it: the window's edge on the screen may hide the text area's first.
+        for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+            image = cas.cadre(texte);
+            image.x0 += dx;
+            image.y0 += dy;
             angle =
-                angle_demi_blocs(*c, {vue.x0 + f->x0, vue.y0 + f->y0, vue.largeur, vue.hauteur});
-            continue;
+                cas.demi_blocs ? angle_demi_blocs(*c, image) : angle_montre(*c, image, cas.ecart);
+            if (angle >= 0) break;
         }
-        angle =
-            angle_montre(*c, {vue.x0 + f->x0, vue.y0 + f->y0, vue.largeur, vue.hauteur}, cas.ecart);
+        vue = {image.x0 - f->x0, image.y0 - f->y0, image.largeur, image.hauteur};
+        if (angle >= 0) {
+            EXPECT_EQ(hors_du_cadre(*c, texte, image), 0) << "pixels not black around the picture";
+        }
     }
     // The end: no picture left behind on the main screen.
     ASSERT_TRUE(tape(display, cas.classe, "q"));
@@ -194,15 +216,17 @@ TEST(AnimationTerminalReel, XtermVt340MontreLaTrameEnSixel) {
                           {},
                           "xterm",
                           1,
-                          false};
+                          false,
+                          [](const Boite& t) {
+                              // 80x24 cells of 6x13 pixels, the last row kept free:
+                              // 480x299 pixels; the largest 4:3 area is 398x299, centred.
+                              return Boite{t.x0 + (480 - 398) / 2, t.y0, 398, 299};
+                          }};
     Boite b;
     int angle = -1;
     verifie(cas, x.display, b, angle);
     EXPECT_GE(angle, 0) << "no frame matches the screen";
-    // 80x24 cells of 6x13 pixels, the last row kept free: 480x299 pixels; the
-    // largest 4:3 area is 398x299, centred; the window has a border of 2.
-    EXPECT_EQ(b.largeur, 398);
-    EXPECT_EQ(b.hauteur, 299);
+    // The text area: 80x24 cells of 6x13 pixels inside the window's border of 2.
     EXPECT_EQ(b.x0, 2 + (480 - 398) / 2);
     EXPECT_EQ(b.y0, 2);
 }
@@ -219,15 +243,16 @@ TEST(AnimationTerminalReel, XtermOrdinaireEnDemiBlocsEt24Bits) {
         {"LC_ALL=C.UTF-8"},
         "xterm",
         0,
-        true};
+        true,
+        [](const Boite& t) {
+            // 64 columns of 24 rows of half blocks, centred in 80 columns of 6x13 pixels.
+            return Boite{t.x0 + 8 * 6, t.y0, 64 * 6, 24 * 13};
+        }};
     Boite b;
     int angle = -1;
     verifie(cas, x.display, b, angle);
     EXPECT_GE(angle, 0) << "no frame matches the screen";
-    // 64 columns of 24 rows of half blocks, centred in 80 columns.
-    EXPECT_EQ(b.largeur, 64 * 6);
-    EXPECT_EQ(b.hauteur, 24 * 13);
-    EXPECT_EQ(b.x0, 2 + 8 * 6);
+    EXPECT_EQ(b.x0, 2 + 8 * 6) << "the text area inside the window's border of 2";
 }
 
 TEST(AnimationTerminalReel, KittyMontreLaTrameExacte) {
@@ -235,21 +260,27 @@ TEST(AnimationTerminalReel, KittyMontreLaTrameExacte) {
         GTEST_SKIP() << "kitty, xdotool or xwd missing";
     const test::ServeurX x("1024x768");
     ASSERT_FALSE(x.display.empty());
-    const CasTerminal cas{"kitty",
-                          {"kitty", "-o", "background=#ffffff", "-o", "foreground=#000000", "-o",
-                           "window_padding_width=0", "-o", "initial_window_width=640", "-o",
-                           "initial_window_height=480", "-o", "remember_window_size=no", "--hold"},
-                          {"LIBGL_ALWAYS_SOFTWARE=1"},
-                          "kitty",
-                          0,
-                          false,
-                          true};
+    const CasTerminal cas{
+        "kitty",
+        {"kitty", "-o", "background=#ffffff", "-o", "foreground=#000000", "-o",
+         "window_padding_width=0", "-o", "initial_window_width=640", "-o",
+         "initial_window_height=480", "-o", "remember_window_size=no", "--hold"},
+        {"LIBGL_ALWAYS_SOFTWARE=1"},
+        "kitty",
+        0,
+        false,
+        [](const Boite& t) {
+            // The largest 4:3 area in the text area, centred to the pixel.
+            const int l = std::min(t.largeur, t.hauteur * 4 / 3);
+            const int h = l * 3 / 4;
+            return Boite{t.x0 + (t.largeur - l) / 2, t.y0 + (t.hauteur - h) / 2, l, h};
+        },
+        true};
     Boite b;
     int angle = -1;
     verifie(cas, x.display, b, angle);
     if (IsSkipped()) return;
     EXPECT_GE(angle, 0) << "no frame matches the screen";
-    EXPECT_LE(std::abs(b.largeur * 3 - b.hauteur * 4), 4) << b.largeur << "x" << b.hauteur;
 }
 
 } // namespace

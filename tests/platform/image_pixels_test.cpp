@@ -177,6 +177,12 @@ class PixelsDuTerminal : public testing::Test {
         }
         return s;
     }
+    // Colour register 0, the border's, black; 3, the picture's, grey.
+    static void noir_autour() {
+        outp(PORT_DAC_INDEX, 0);
+        for (const std::uint8_t c : {0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 40, 40})
+            outp(PORT_DAC_DONNEES, c);
+    }
     static inline const Sortie* const seulement_terminal[] = {&sortie_terminal, nullptr};
     int maitre = -1, esclave = -1, descripteur = -1;
     const Sortie* const* ordre = nullptr;
@@ -196,10 +202,12 @@ TEST_F(PixelsDuTerminal, KittyRecoitUneImageRemplaceeSurPlace) {
                                   "\x1bP1$r48:2:1:2:3m\x1b\\\x1b[?62;c",
                                   48, 96, 960, 720));
     EXPECT_NE(requete.find("a=q"), std::string::npos) << "the graphics query was sent";
+    noir_autour();
     std::memset(memoire_video, 3, sizeof memoire_video);
     std::string s = montre_et_lit();
-    // One picture: synchronized, the screen cleared, the image at the top left.
-    EXPECT_EQ(s.rfind("\x1b[?2026h\x1b[0m\x1b[2J\x1b[1;1H\x1b_Ga=T,f=100,", 0), 0u)
+    // One picture: synchronized, the screen cleared to the border's colour,
+    // the image at the top left.
+    EXPECT_EQ(s.rfind("\x1b[?2026h\x1b[0;48;2;0;0;0m\x1b[2J\x1b[1;1H\x1b_Ga=T,f=100,", 0), 0u)
         << s.substr(0, 80);
     EXPECT_TRUE(s.ends_with("\x1b\\\x1b[?2026l"));
     EXPECT_NE(s.find("s=960,v=720,X=0,Y=0"), std::string::npos);
@@ -229,10 +237,12 @@ TEST_F(PixelsDuTerminal, UnVt340RecoitDuSixel) {
     ASSERT_NO_FATAL_FAILURE(ouvre("\x1b[?1;0;256S\x1b[?2;0;480;312S\x1b[?2026;0$y"
                                   "\x1b[?63;1;2;4;6;9;15;16;22;28c",
                                   24, 80, 484, 316));
+    noir_autour();
     std::memset(memoire_video, 3, sizeof memoire_video);
     const std::string s = montre_et_lit();
-    // No synchronized output: xterm has none.
-    EXPECT_EQ(s.rfind("\x1b[0m\x1b[2J\x1b[1;7H\x1bP0;1;0q\"1;1;403;299", 0), 0u) << s.substr(0, 60);
+    // No synchronized output: xterm has none. Around the picture colour 16, the 256 colours' black.
+    EXPECT_EQ(s.rfind("\x1b[0;48;5;16m\x1b[2J\x1b[1;7H\x1bP0;1;0q\"1;1;403;299", 0), 0u)
+        << s.substr(0, 60);
     EXPECT_EQ(s.find("2026"), std::string::npos);
 }
 
@@ -249,10 +259,12 @@ TEST_F(PixelsDuTerminal, UnVt340MaximiseRecoitUnSixelQuIlDessine) {
 TEST_F(PixelsDuTerminal, SansCouleursAssezLesDemiBlocs) {
     // sixel with the VT340's 16 registers only.
     ASSERT_NO_FATAL_FAILURE(ouvre("\x1b[?1;0;16S\x1b[?63;1;2;4c", 24, 80, 484, 316));
+    noir_autour();
     std::memset(memoire_video, 3, sizeof memoire_video);
     const std::string s = montre_et_lit();
     EXPECT_EQ(s.find("\x1bP"), std::string::npos);
     EXPECT_NE(s.find("\x1b[48;"), std::string::npos) << "cells on a coloured background";
+    EXPECT_EQ(s.find("\x1b[0;48;"), 0u) << "the screen cleared to the border's colour";
 }
 
 // Inside tmux or screen, as their own environment says: the query holds no

@@ -208,7 +208,8 @@ class ImageTerminal : public testing::Test {
 
     // Every cell of the terminal against the picture: in the picture's frame
     // the upper half block with the upper pixel in front and the lower one
-    // behind (or a blank when both are the same colour), elsewhere nothing.
+    // behind (or a blank when both are the same colour), elsewhere a blank on
+    // the border's colour.
     // Without half blocks, a blank on the colour of the cell's middle pixel.
     testing::AssertionResult conforme() const {
         const Disposition& d = disposition;
@@ -224,8 +225,9 @@ class ImageTerminal : public testing::Test {
                 bool bon;
                 std::string attendu;
                 if (pc < 0 || pc >= d.largeur || pl < 0 || pl >= d.rangees) {
-                    bon = blanc && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
-                    attendu = "nothing";
+                    // Around the picture, its border colour: colour register 0.
+                    bon = blanc && tenue(cell.bg) == couleur(0);
+                    attendu = "a blank on colour 0";
                 } else {
                     const int sx = (2 * pc + 1) * 320 / (2 * d.largeur);
                     int yh = (4 * pl + 1) * 200 / (2 * h), yb = (4 * pl + 3) * 200 / (2 * h);
@@ -351,10 +353,34 @@ TEST_F(ImageTerminal, UneCouleurNEstEnvoyeeQuaSonChangement) {
     }
     const std::string s = montre_jusqu_au_bout();
     ASSERT_TRUE(conforme());
-    // Each row: one background for its left half, one for its right half.
-    EXPECT_EQ(compte(s, "48;"), 2 * 24);
+    // Each row: one background for its left half, one for its right half; and
+    // the border's, once.
+    EXPECT_EQ(compte(s, "48;"), 2 * 24 + 1);
     EXPECT_EQ(compte(s, "38;"), 0) << "cells of one colour need no foreground";
     EXPECT_EQ(compte(s, " "), 64 * 24);
+}
+
+TEST_F(ImageTerminal, LaBordureSuitLeRegistreDeCouleurZero) {
+    for (const bool vraies : {true, false}) {
+        SCOPED_TRACE(vraies ? "24-bit" : "256 colours");
+        ASSERT_NO_FATAL_FAILURE(ouvre(dispositions[2], vraies));
+        palette_au_hasard();
+        image_au_hasard();
+        montre_jusqu_au_bout();
+        ASSERT_TRUE(conforme());
+        // Another colour 0, the same picture: the area around it follows.
+        const std::uint8_t* avant = palette_dac()[0];
+        const bool noir = avant[0] == 0 && avant[1] == 0 && avant[2] == 0;
+        const Exacte& e = EXACTES[noir ? std::size(EXACTES) - 1 : 0];
+        outp(PORT_DAC_INDEX, 0);
+        for (const std::uint8_t c : {e.r, e.g, e.b})
+            outp(PORT_DAC_DONNEES, c);
+        montre_jusqu_au_bout();
+        EXPECT_TRUE(conforme());
+        TearDown();
+        vt = nullptr;
+        maitre = esclave = -1;
+    }
 }
 
 TEST_F(ImageTerminal, UnRedimensionnementRedessineTout) {

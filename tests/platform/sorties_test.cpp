@@ -57,18 +57,22 @@ void fin_normale(Terminal& t, const std::string& ecran = SIGNATURE) {
 }
 
 // The picture's frame in a terminal of `lignes` x `colonnes` cells (the
-// largest 4:3 picture of half cells, centred): its cells have colours of
-// their own, the cells beside it the terminal's.
+// largest 4:3 picture of half cells, centred): its cells are written, the
+// cells beside it only erased, to the border's colour (black, not the
+// terminal's own).
 struct Cadre {
     int lignes, colonnes, x0, largeur;
 };
 bool image_dans(const Terminal& t, const Cadre& c) {
+    auto ecrite = [&](int l, int col) { return t.cellule(l, col).car != 0; };
+    auto bordure = [&](int l, int col) {
+        const Cellule e = t.cellule(l, col);
+        return e.car == 0 && !e.fond.defaut && e.fond.r == 0 && e.fond.g == 0 && e.fond.b == 0;
+    };
     for (int l = 0; l < c.lignes; ++l) {
-        if (t.cellule(l, c.x0).fond.defaut || t.cellule(l, c.x0 + c.largeur - 1).fond.defaut)
-            return false;
-        if (c.x0 > 0 && !t.cellule(l, c.x0 - 1).fond.defaut) return false;
-        if (c.x0 + c.largeur < c.colonnes && !t.cellule(l, c.x0 + c.largeur).fond.defaut)
-            return false;
+        if (!ecrite(l, c.x0) || !ecrite(l, c.x0 + c.largeur - 1)) return false;
+        if (c.x0 > 0 && !bordure(l, c.x0 - 1)) return false;
+        if (c.x0 + c.largeur < c.colonnes && !bordure(l, c.x0 + c.largeur)) return false;
     }
     return true;
 }
