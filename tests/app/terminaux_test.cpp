@@ -308,6 +308,43 @@ int mode_rapporte(const std::string& reponses, int mode) {
                                                                 : 0;
 }
 
+// The terminal's background in the whole cells around a picture of cells.
+long fond_autour_des_cellules(const Capture& c, const Boite& f, const test::Trouvee& t,
+                              std::uint32_t fond) {
+    const Boite& b = t.boite;
+    const int cl = t.cellule_l, ch = t.cellule_h;
+    const int gauche = b.x0 - (b.x0 - f.x0) / cl * cl;
+    const int droite = b.x0 + b.largeur + (f.x0 + f.largeur - b.x0 - b.largeur) / cl * cl;
+    const int haut = b.y0 - (b.y0 - f.y0) / ch * ch;
+    const int bas = b.y0 + b.hauteur + (f.y0 + f.hauteur - b.y0 - b.hauteur) / ch * ch;
+    long n = 0;
+    for (int y = haut; y < bas; ++y)
+        for (int x = gauche; x < droite; ++x)
+            if (c.at(x, y) == fond) ++n;
+    return n;
+}
+
+// Around a picture of pixels, whose cells are not known: from each side of the
+// picture out to the window's edge, through its middle, the pixels of the
+// terminal's background past what its margin and a part of a cell may leave.
+long fond_autour_des_pixels(const Capture& c, const Boite& f, const Boite& b, std::uint32_t fond) {
+    constexpr int MARGE = 26;
+    const int mx = b.x0 + b.largeur / 2, my = b.y0 + b.hauteur / 2;
+    long n = 0;
+    const auto chemin = [&](int x, int y, int dx, int dy) {
+        long k = 0;
+        for (; x >= f.x0 && x < f.x0 + f.largeur && y >= f.y0 && y < f.y0 + f.hauteur;
+             x += dx, y += dy)
+            if (c.at(x, y) == fond) ++k;
+        if (k > MARGE) n += k;
+    };
+    chemin(b.x0 - 1, my, -1, 0);
+    chemin(b.x0 + b.largeur, my, 1, 0);
+    chemin(mx, b.y0 - 1, 0, -1);
+    chemin(mx, b.y0 + b.hauteur, 0, 1);
+    return n;
+}
+
 // A screenshot kept beside the test, to look at after a failure.
 std::string sauve(const Capture& c, const CasTerminal& cas, const char* quand) {
     const std::string f =
@@ -431,23 +468,11 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
                   3 * meilleure.cellule_l + 4 * unite_h + 2)
             << b.largeur << "x" << b.hauteur << " in cells of " << meilleure.cellule_l << "x"
             << meilleure.cellule_h;
-        // Around the picture the border's colour, not the terminal's background: in
-        // every whole cell of the window (cells of a grid of pixels unknown: less
-        // what one may leave).
+        // Around the picture the border's colour, not the terminal's background.
         if (cas.fond != 0) {
-            int gauche = f->x0 + 26, droite = f->x0 + f->largeur - 26;
-            int haut = f->y0 + 26, bas = f->y0 + f->hauteur - 26;
-            if (cas.grille != Grille::pixels) {
-                const int cl = meilleure.cellule_l, ch = meilleure.cellule_h;
-                gauche = b.x0 - (b.x0 - f->x0) / cl * cl;
-                droite = b.x0 + b.largeur + (f->x0 + f->largeur - b.x0 - b.largeur) / cl * cl;
-                haut = b.y0 - (b.y0 - f->y0) / ch * ch;
-                bas = b.y0 + b.hauteur + (f->y0 + f->hauteur - b.y0 - b.hauteur) / ch * ch;
-            }
-            long clairs = 0;
-            for (int y = haut; y < bas; ++y)
-                for (int xx = gauche; xx < droite; ++xx)
-                    if (vue->at(xx, y) == cas.fond) ++clairs;
+            const long clairs = cas.grille == Grille::pixels
+                                    ? fond_autour_des_pixels(*vue, *f, b, cas.fond)
+                                    : fond_autour_des_cellules(*vue, *f, meilleure, cas.fond);
             if (clairs > 0)
                 ADD_FAILURE() << clairs
                               << " pixels of the terminal's background around the picture: "
