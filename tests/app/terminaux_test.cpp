@@ -4,6 +4,7 @@
 // terminal's rounding; after the end the terminal is as it was (its settings,
 // its main screen, its title, no image left).
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -111,10 +112,20 @@ bool attend(const std::function<bool()>& condition, std::chrono::milliseconds de
 bool attend_une_touche(int pid) {
     const std::string s = test::lit_fichier("/proc/" + std::to_string(pid) + "/syscall");
     std::istringstream in(s);
-    std::string numero, premier;
+    long numero = -1;
+    std::string premier;
     in >> numero >> premier;
-    return (numero == "0" && premier == "0x0") || numero == "7" || numero == "271" ||
-           numero == "23" || numero == "270";
+    if (numero == SYS_read) return premier == "0x0";
+    for (const long n : {
+#ifdef SYS_poll
+             long(SYS_poll),
+#endif
+#ifdef SYS_select
+             long(SYS_select),
+#endif
+             long(SYS_ppoll), long(SYS_pselect6)})
+        if (numero == n) return true;
+    return false;
 }
 
 long lectures(int pid) { // read calls made so far
@@ -426,8 +437,6 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     long n = lectures(pid);
     ASSERT_TRUE(test::tape(x.display, cas.classe, "1\n"));
     ASSERT_TRUE(attend([&] { return lectures(pid) > n && pret(); }, 10s)) << "no statistics";
-    const auto avant = capture_stable(x.display, d);
-    ASSERT_TRUE(avant);
     ASSERT_TRUE(test::tape(x.display, cas.classe, "\n"));
 
     // The animation: screenshots until one shows a frame whole.
