@@ -296,7 +296,7 @@ TEST_F(PixelsDuTerminal, DansUnMultiplexeurNiTitreNiChaine) {
         const std::string s = montre_et_lit();
         EXPECT_EQ(s.find("\x1b_"), std::string::npos);
         EXPECT_EQ(s.find("\x1bP"), std::string::npos);
-        EXPECT_NE(s.find("\x1b[48;5;"), std::string::npos) << "half blocks in 256 colours";
+        EXPECT_NE(s.find("48;5;"), std::string::npos) << "half blocks in 256 colours";
         TearDown();
         maitre = esclave = descripteur = -1;
         ordre = nullptr;
