@@ -1,8 +1,9 @@
 // The viewer in the real terminals users have, each under a virtual X server
 // and typed through as a user would: the picture found on a screenshot from
 // the screen alone is the frame at the angle shown, nearest-scaled, within the
-// terminal's rounding; after the end the terminal is as it was (its settings,
-// its main screen, its title, no image left).
+// terminal's rounding, with the border's colour around it; after the end the
+// terminal is as it was: its settings, its main screen and its cursor as it
+// reports them, its title and the multiplexer's, no picture left.
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
