@@ -47,7 +47,7 @@ bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int
                static_cast<int>(oy % cellule_h)};
     p.colonne = static_cast<int>(ox / cellule_l);
     p.ligne = static_cast<int>(oy / cellule_h);
-    p.sixel.image.clear();
+    p.cellule_h = cellule_h;
     p.derniere.clear();
     return true;
 }
@@ -59,23 +59,35 @@ void compose_pixels(ImagePixels& p, std::string& s, const unsigned char* image,
         std::memcmp(p.derniere.data(), image, taille) == 0 &&
         std::memcmp(p.derniere_palette, palette, sizeof p.derniere_palette) == 0)
         return;
-    if (tout) p.sixel.image.clear();
+    // The first output row whose source row changed, from the top of its cell.
+    int rangee = 0;
+    if (p.rendu == Rendu::sixel && !tout && p.derniere.size() == taille &&
+        std::memcmp(p.derniere_palette, palette, sizeof p.derniere_palette) == 0) {
+        int sy = 0;
+        while (sy < HAUTEUR_VGA &&
+               std::memcmp(p.derniere.data() + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA,
+                           image + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA, LARGEUR_VGA) == 0)
+            ++sy;
+        int y = 0;
+        while (y + 1 < p.cadre.hauteur && source_de(y, p.cadre.hauteur, HAUTEUR_VGA) < sy)
+            ++y;
+        rangee = (p.cadre.dy + y) / p.cellule_h;
+    }
     p.derniere.assign(image, image + taille);
     std::memcpy(p.derniere_palette, palette, sizeof p.derniere_palette);
     s += "\x1b[";
-    ajoute_nombre(s, p.ligne + 1);
+    ajoute_nombre(s, p.ligne + rangee + 1);
     s += ';';
     ajoute_nombre(s, p.colonne + 1);
     s += 'H';
     if (p.rendu == Rendu::sixel) {
-        encode_sixel(s, image, palette, p.cadre, &p.sixel);
+        encode_sixel(s, image, palette, p.cadre, rangee * p.cellule_h);
     } else {
         encode_kitty(s, image, palette, p.cadre, p.travail);
     }
 }
 
 void pixels_refuse(ImagePixels& p) {
-    p.sixel.image.clear();
     p.derniere.clear();
 }
 

@@ -21,7 +21,7 @@ struct ImagePixels {
     int sixel_largeur = 0, sixel_hauteur = 0; // the largest sixel the terminal draws; 0: not said
     Cadre cadre{};                            // the picture, and its offset in its first cell
     int ligne = 0, colonne = 0;               // that cell
-    ImageSixel sixel;                         // what the terminal holds, for the bands that changed
+    int cellule_h = 1;                        // a cell's height in pixels
     std::vector<unsigned char> travail;
     std::vector<unsigned char> derniere; // the frame last composed
     std::uint8_t derniere_palette[256][3]{};
@@ -34,7 +34,10 @@ struct ImagePixels {
 bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int cellule_h);
 
 // Appends the picture (nothing when it is the one the terminal shows, unless
-// `tout`: the terminal shows nothing of ours).
+// `tout`: the terminal shows nothing of ours). In sixel, from the first row of
+// cells that changes to the end: a terminal that gives each cell the picture
+// of the last image over it, and one that lays images over each other, both
+// show it right.
 void compose_pixels(ImagePixels& p, std::string& sortie, const unsigned char* image,
                     const Palette& palette, bool tout);
 

@@ -4,9 +4,10 @@
 // for a terminal that draws them; else half blocks, platform/demi_blocs.h)
 // and written in one write, inside synchronized output when the terminal has
 // it. A picture that the terminal cannot take yet is skipped, so the picture
-// never lags behind; one that it takes in part is finished within the retrace
-// period, or held and finished before anything else is sent: every picture
-// reaches the screen whole.
+// never lags behind; one that it takes in part is held, finished as soon as
+// the terminal takes more while the loop waits for the retrace, and before
+// anything else is sent: every picture reaches the screen whole, and the loop
+// never waits for the terminal.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -40,8 +41,6 @@ int terminal_descripteur = STDOUT_FILENO;
 namespace {
 
 constexpr char SYNCHRO_DEBUT[] = "\x1b[?2026h", SYNCHRO_FIN[] = "\x1b[?2026l";
-// Time given to a frame to go out whole: most of a retrace period.
-constexpr Nanosecondes BUDGET_ECRITURE = PERIODE_NUMERATEUR / PERIODE_DENOMINATEUR * 3 / 4;
 
 // The user's locale says how the terminal encodes characters. Asked of a
 // locale object of our own: the program's locale stays "C".
@@ -78,8 +77,10 @@ struct Etat {
     std::string sortie; // the frame being sent
     std::size_t envoye = 0;
 
+    Rendu rendu = Rendu::demi_blocs; // what the terminal draws best, as it said at the start
+    bool efface_kitty = false;       // the kitty image is to go before the next picture
     DemiBlocs demi_blocs;
-    ImagePixels pixels; // in a terminal that draws pixels
+    ImagePixels pixels; // in a terminal that draws pixels; its mode, for the size now
 
     CompteursTerminal comptes{};
 };
@@ -143,6 +144,22 @@ bool ecrit_ou_garde(Nanosecondes limite) {
     if (terminal.envoye > 0) return true;
     terminal.sortie.clear();
     return false;
+}
+
+// While the loop waits for the retrace: the rest of a held picture as soon as
+// the terminal takes it, so that it is on the screen whole long before the
+// next picture.
+void termine_en_attendant(Nanosecondes echeance) {
+    while (!terminal.perdu && terminal.envoye < terminal.sortie.size()) {
+        const Nanosecondes reste = echeance - horloge.maintenant();
+        if (reste <= 0) return;
+        pollfd p{terminal.fd, POLLOUT, 0};
+        const timespec ts{static_cast<time_t>(reste / 1'000'000'000),
+                          static_cast<long>(reste % 1'000'000'000)};
+        const int n = ppoll(&p, 1, &ts, nullptr);
+        if (n <= 0 || (p.revents & POLLNVAL) != 0) return; // the time is up, or a signal
+        ecrit();                                           // room, or a hang-up that it finds
+    }
 }
 
 // The query, once, when the replies can be read unseen: on the keyboard's
@@ -215,7 +232,9 @@ bool terminal_ouvre() {
     terminal.demi_blocs = DemiBlocs{};
     terminal.demi_blocs.vraies_couleurs = vraies_couleurs(capacites, env);
     terminal.demi_blocs.demi = caracteres_utf8();
-    terminal.pixels.rendu = choisit_rendu(capacites, env);
+    terminal.rendu = choisit_rendu(capacites, env);
+    terminal.pixels.rendu = terminal.rendu;
+    terminal.efface_kitty = false;
     terminal.pixels.sixel_largeur = capacites.sixel_largeur;
     terminal.pixels.sixel_hauteur = capacites.sixel_hauteur;
     terminal.cellule_l = capacites.cellule_largeur;
@@ -232,6 +251,7 @@ bool terminal_ouvre() {
     terminal.sortie.clear();
     terminal.sortie.reserve(1 << 16);
     terminal.envoye = 0;
+    en_attendant = termine_en_attendant;
     return true;
 }
 
@@ -261,13 +281,23 @@ void dispose(const winsize& ws) {
     terminal.x_pixels = ws.ws_xpixel;
     terminal.y_pixels = ws.ws_ypixel;
     terminal.tout = true;
+    // The mode chosen again from what the terminal said and its size now: a
+    // size without pixels for a moment gives half blocks for that moment only.
+    const Rendu avant = terminal.pixels.rendu;
+    terminal.pixels.rendu = terminal.rendu;
     int l, h;
     if (terminal.pixels.rendu != Rendu::demi_blocs &&
         !(cellule_en_pixels(ws, l, h) &&
           dispose_pixels(terminal.pixels, ws.ws_row, ws.ws_col, l, h)))
-        terminal.pixels.rendu = Rendu::demi_blocs; // no size in pixels: half blocks from now on
-    if (terminal.pixels.rendu == Rendu::demi_blocs)
-        dispose_demi_blocs(terminal.demi_blocs, ws.ws_row, ws.ws_col, 0, 0);
+        terminal.pixels.rendu = Rendu::demi_blocs;
+    // An image kept apart from the text stays over it until it is deleted.
+    if (avant == Rendu::kitty && terminal.pixels.rendu != Rendu::kitty)
+        terminal.efface_kitty = true;
+    if (terminal.pixels.rendu == Rendu::demi_blocs) {
+        // In the terminal's pixels when it tells them: its cells are seldom two squares.
+        if (!cellule_en_pixels(ws, l, h)) l = h = 0;
+        dispose_demi_blocs(terminal.demi_blocs, ws.ws_row, ws.ws_col, l, h);
+    }
 }
 
 bool terminal_montre(const char* image, const Palette& palette) {
@@ -277,7 +307,9 @@ bool terminal_montre(const char* image, const Palette& palette) {
         terminal.sortie.clear();
         terminal.envoye = 0;
     }
-    const Nanosecondes limite = monotone() + BUDGET_ECRITURE;
+    // Written as far as the terminal takes it now: the loop never waits for
+    // it, the rest goes while it waits for the retrace.
+    const Nanosecondes limite = monotone();
     if (terminal.envoye < terminal.sortie.size()) {
         // The frame held back goes first, alone: it has its time on the
         // screen, and the next one is the newest picture.
@@ -297,6 +329,7 @@ bool terminal_montre(const char* image, const Palette& palette) {
     terminal.sortie.clear();
     terminal.envoye = 0;
     if (terminal.synchro) terminal.sortie += SYNCHRO_DEBUT;
+    if (terminal.efface_kitty) efface_kitty(terminal.sortie);
     const std::size_t entete = terminal.sortie.size();
     std::uint64_t naifs = 0;
     if (demi_blocs) {
@@ -323,6 +356,7 @@ bool terminal_montre(const char* image, const Palette& palette) {
     }
     // Taken, at least in part: the rest goes before anything else, held.
     if (demi_blocs) demi_blocs_pris(terminal.demi_blocs);
+    terminal.efface_kitty = false;
     terminal.tout = false;
     terminal.comptes.octets_naifs += naifs;
     ++terminal.comptes.images_texte;
@@ -330,12 +364,15 @@ bool terminal_montre(const char* image, const Palette& palette) {
 }
 
 void terminal_ferme() {
+    en_attendant = nullptr;
     // The last frame goes out whole, so that no sequence is left cut; a
     // terminal that takes nothing for a second is given up.
     ecrit_jusqu_a(monotone() + 1'000'000'000);
     terminal.sortie.clear();
     terminal.envoye = 0;
-    efface_pixels(terminal.pixels, terminal.sortie); // no image left in the terminal's memory
+    // No image left in the terminal's memory, whatever the mode of the last layout.
+    terminal.pixels.rendu = terminal.rendu;
+    efface_pixels(terminal.pixels, terminal.sortie);
     ecrit_jusqu_a(monotone() + 1'000'000'000);
     terminal.sortie.clear();
     terminal.envoye = 0;

@@ -12,6 +12,7 @@ std::uint64_t observees = 0;
 } // namespace
 
 Horloge horloge = horloge_systeme;
+void (*en_attendant)(Nanosecondes) = nullptr;
 
 // Whole periods first, so that nothing overflows however long the program runs.
 Nanosecondes debut_retrace(std::int64_t k) {
@@ -43,7 +44,9 @@ bool retrace_observe() {
     std::int64_t k = retrace_a(t);
     if (k <= vue) {
         // None due: wait for the next one here rather than let the caller spin.
-        horloge.dort_jusqu_a(origine + debut_retrace(vue + 1));
+        const Nanosecondes echeance = origine + debut_retrace(vue + 1);
+        if (en_attendant != nullptr) en_attendant(echeance);
+        horloge.dort_jusqu_a(echeance);
         t = horloge.maintenant() - origine;
         k = retrace_a(t < 0 ? 0 : t);
         if (k <= vue) return false; // woken early

@@ -26,6 +26,11 @@ struct Horloge {
 extern const Horloge horloge_systeme; // the platform's monotonic clock and sleep
 extern Horloge horloge;               // at the start, the platform's own
 
+// While a retrace is waited for, the display may use the time (the rest of a
+// picture held for a slow terminal goes out as soon as the terminal takes
+// it). It returns by `echeance`, on `horloge`, at the latest. nullptr: none.
+extern void (*en_attendant)(Nanosecondes echeance);
+
 // One frame of the display lasts 8 * 100 * 449 / 25 175 000 s, that is
 // 14 368 000 000 / 1007 ns (about 14.268 ms).
 constexpr Nanosecondes PERIODE_NUMERATEUR = 14'368'000'000;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <vector>
 
 #include "platform/nombre.h"
 #include "platform/vga.h"
@@ -74,18 +74,16 @@ std::uint8_t pourcent_sixel(std::uint8_t niveau6) {
 }
 
 void encode_sixel(std::string& s, const unsigned char* image, const Palette& palette,
-                  const Cadre& c, ImageSixel* avant) {
-    const int largeur = c.dx + c.largeur, hauteur = c.dy + c.hauteur;
-    const bool tout = avant == nullptr || avant->image.empty() ||
-                      std::memcmp(avant->palette, palette, sizeof avant->palette) != 0 ||
-                      avant->cadre.largeur != c.largeur || avant->cadre.hauteur != c.hauteur ||
-                      avant->cadre.dx != c.dx || avant->cadre.dy != c.dy;
+                  const Cadre& c, int y_debut) {
+    const int largeur = c.dx + c.largeur;
+    y_debut = std::clamp(y_debut, 0, c.dy + c.hauteur - 1);
+    const int hauteur = c.dy + c.hauteur - y_debut;
 
     // Source rows of each output row (-1: the blank above), and the run of
     // output columns that each source column covers.
     std::vector<int> rangee(static_cast<std::size_t>(hauteur), -1);
-    for (int y = c.dy; y < hauteur; ++y)
-        rangee[static_cast<std::size_t>(y)] = source_de(y - c.dy, c.hauteur, HAUTEUR_VGA);
+    for (int y = std::max(0, c.dy - y_debut); y < hauteur; ++y)
+        rangee[static_cast<std::size_t>(y)] = source_de(y + y_debut - c.dy, c.hauteur, HAUTEUR_VGA);
     int debut[LARGEUR_VGA + 1];
     debuts_colonnes(c.largeur, debut);
     for (int& x : debut)
@@ -117,21 +115,6 @@ void encode_sixel(std::string& s, const unsigned char* image, const Palette& pal
     int couleurs[256];
     for (int bande = 0; bande * 6 < hauteur; ++bande) {
         const int y0 = bande * 6, y1 = std::min(hauteur, y0 + 6);
-        if (!tout) { // the same source rows as the terminal has: nothing to send
-            bool change = false;
-            for (int y = y0; y < y1 && !change; ++y) {
-                const int r = rangee[static_cast<std::size_t>(y)];
-                if (r >= 0)
-                    change = std::memcmp(image + static_cast<std::ptrdiff_t>(r) * LARGEUR_VGA,
-                                         avant->image.data() +
-                                             static_cast<std::ptrdiff_t>(r) * LARGEUR_VGA,
-                                         LARGEUR_VGA) != 0;
-            }
-            if (!change) {
-                if (y1 < hauteur) s += '-';
-                continue;
-            }
-        }
         // The band's source rows, each with the bits of the output rows it gives.
         int sources[6], masques[6], nr = 0;
         for (int y = y0; y < y1; ++y) {
@@ -196,11 +179,6 @@ void encode_sixel(std::string& s, const unsigned char* image, const Palette& pal
         if (y1 < hauteur) s += '-';
     }
     s += "\x1b\\";
-    if (avant != nullptr) {
-        avant->image.assign(image, image + TAILLE_VGA);
-        std::memcpy(avant->palette, palette, sizeof avant->palette);
-        avant->cadre = c;
-    }
 }
 
 } // namespace toupie::plateforme

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/affichage.h"
 #include "platform/echelle.h"
@@ -16,18 +15,11 @@ namespace toupie::plateforme {
 // turn back nearest to composante_8(level), within 1.
 std::uint8_t pourcent_sixel(std::uint8_t niveau6);
 
-// What the terminal holds from the previous image, so that only the bands of
-// six rows that changed are sent again.
-struct ImageSixel {
-    std::vector<unsigned char> image; // the frame last sent, empty at first
-    std::uint8_t palette[256][3]{};
-    Cadre cadre{};
-};
-
-// Appends the DCS ... ST of `image` (LARGEUR_VGA x HAUTEUR_VGA indices). With
-// `avant`, bands that did not change are left as the terminal has them, and
-// `avant` becomes this picture.
+// Appends the DCS ... ST of `image` (LARGEUR_VGA x HAUTEUR_VGA indices) scaled
+// into `cadre`, from row `y_debut` of the image (its blank rows above counted)
+// to its end: drawn at the cursor, that part replaces all that the terminal
+// shows there, whatever the terminal does with the cells an image covers.
 void encode_sixel(std::string& sortie, const unsigned char* image, const Palette& palette,
-                  const Cadre& cadre, ImageSixel* avant);
+                  const Cadre& cadre, int y_debut = 0);
 
 } // namespace toupie::plateforme

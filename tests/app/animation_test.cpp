@@ -245,14 +245,15 @@ TEST(AnimationTerminalReel, XtermOrdinaireEnDemiBlocsEt24Bits) {
         0,
         true,
         [](const Boite& t) {
-            // 64 columns of 24 rows of half blocks, centred in 80 columns of 6x13 pixels.
-            return Boite{t.x0 + 8 * 6, t.y0, 64 * 6, 24 * 13};
+            // 80x24 cells of 6x13 pixels: the largest 4:3 area, 416x312, is 69 columns of
+            // 24 rows of half blocks, centred.
+            return Boite{t.x0 + 5 * 6, t.y0, 69 * 6, 24 * 13};
         }};
     Boite b;
     int angle = -1;
     verifie(cas, x.display, b, angle);
     EXPECT_GE(angle, 0) << "no frame matches the screen";
-    EXPECT_EQ(b.x0, 2 + 8 * 6) << "the text area inside the window's border of 2";
+    EXPECT_EQ(b.x0, 2 + 5 * 6) << "the text area inside the window's border of 2";
 }
 
 TEST(AnimationTerminalReel, KittyMontreLaTrameExacte) {

@@ -177,6 +177,13 @@ class PixelsDuTerminal : public testing::Test {
         }
         return s;
     }
+    // A size without pixels, and a picture shown in it: half blocks.
+    void ws_demi_blocs() {
+        winsize ws{24, 80, 0, 0};
+        ioctl(maitre, TIOCSWINSZ, &ws);
+        memoire_video[0] ^= 1;
+        EXPECT_NE(montre_et_lit().find("\x1b[48;"), std::string::npos);
+    }
     // Colour register 0, the border's, black; 3, the picture's, grey.
     static void noir_autour() {
         outp(PORT_DAC_INDEX, 0);
@@ -233,6 +240,40 @@ TEST_F(PixelsDuTerminal, KittyRecoitUneImageRemplaceeSurPlace) {
     EXPECT_NE(lit().find("\x1b_Ga=d,d=I,q=2,i=" + std::to_string(IMAGE_KITTY)), std::string::npos);
 }
 
+// A size without pixels for a moment (a resize to 0x0, to pixel fields of 0):
+// half blocks for that moment, and the terminal's own mode again after it,
+// the kitty image deleted at the end as ever.
+TEST_F(PixelsDuTerminal, UneTailleSansPixelsNeFaitQuUnMoment) {
+    // kitty without its cell size: only the kernel's pixel fields give it.
+    ASSERT_NO_FATAL_FAILURE(ouvre("\x1b_Gi=31;OK\x1b\\\x1b[?2026;2$y\x1b[?62;c", 48, 96, 960, 720));
+    noir_autour();
+    std::memset(memoire_video, 3, sizeof memoire_video);
+    EXPECT_NE(montre_et_lit().find("\x1b_Ga=T"), std::string::npos);
+    struct Taille {
+        unsigned short lignes, colonnes, x, y;
+    };
+    for (const Taille& t : {Taille{0, 0, 0, 0}, Taille{48, 96, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(t.colonnes) + "x" + std::to_string(t.lignes) + ", " +
+                     std::to_string(t.x) + "x" + std::to_string(t.y) + " pixels");
+        winsize ws{t.lignes, t.colonnes, t.x, t.y};
+        ioctl(maitre, TIOCSWINSZ, &ws);
+        std::string s = montre_et_lit();
+        EXPECT_EQ(s.find("\x1b_Ga=T"), std::string::npos);
+        EXPECT_NE(s.find("\x1b_Ga=d,d=I,q=2,i=" + std::to_string(IMAGE_KITTY)), std::string::npos)
+            << "the image is not left over the half blocks";
+        EXPECT_NE(s.find("\x1b[48;"), std::string::npos) << "half blocks";
+        ws = {48, 96, 960, 720};
+        ioctl(maitre, TIOCSWINSZ, &ws);
+        s = montre_et_lit();
+        EXPECT_NE(s.find("\x1b_Ga=T"), std::string::npos) << "kitty again";
+        memoire_video[t.x] ^= 1; // another picture for the next turn
+    }
+    // The end, after half blocks: the image is deleted all the same.
+    ws_demi_blocs();
+    affichage_ferme();
+    EXPECT_NE(lit().find("\x1b_Ga=d,d=I,q=2,i=" + std::to_string(IMAGE_KITTY)), std::string::npos);
+}
+
 TEST_F(PixelsDuTerminal, UnVt340RecoitDuSixel) {
     ASSERT_NO_FATAL_FAILURE(ouvre("\x1b[?1;0;256S\x1b[?2;0;480;312S\x1b[?2026;0$y"
                                   "\x1b[?63;1;2;4;6;9;15;16;22;28c",
@@ -244,6 +285,12 @@ TEST_F(PixelsDuTerminal, UnVt340RecoitDuSixel) {
     EXPECT_EQ(s.rfind("\x1b[0;48;5;16m\x1b[2J\x1b[1;7H\x1bP0;1;0q\"1;1;403;299", 0), 0u)
         << s.substr(0, 60);
     EXPECT_EQ(s.find("2026"), std::string::npos);
+    // A change in the lower part: an image from the top of its row of cells
+    // down, which replaces all that the terminal shows there. Frame row 150 is
+    // output row 224 of 299, in row 17 of the cells of 13 pixels: from 221.
+    std::memset(memoire_video + 150 * LARGEUR_VGA, 4, LARGEUR_VGA);
+    const std::string suite = montre_et_lit();
+    EXPECT_EQ(suite.rfind("\x1b[18;7H\x1bP0;1;0q\"1;1;403;78#", 0), 0u) << suite.substr(0, 60);
 }
 
 TEST_F(PixelsDuTerminal, UnVt340MaximiseRecoitUnSixelQuIlDessine) {

@@ -2,12 +2,15 @@
 // by a terminal emulator (libvterm) and compared, cell by cell, with video
 // memory seen through the colour registers.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 extern "C" {
 #include <vterm.h>
@@ -24,6 +28,7 @@ extern "C" {
 
 #include "platform/affichage.h"
 #include "platform/coeur.h"
+#include "platform/retrace.h"
 #include "platform/sorties.h"
 #include "platform/vga.h"
 #include "tests/support/niveaux.h"
@@ -63,6 +68,7 @@ constexpr int INDEXEE = 1 << 24;
 struct Disposition {
     int lignes, colonnes;
     int x0, y0, largeur, rangees;
+    int x_pixels = 0, y_pixels = 0; // the terminal's size in pixels, when it tells it
 };
 const Disposition dispositions[] = {
     {24, 80, 8, 0, 64, 24},    // as high as the terminal: 48 half cells, 64 columns
@@ -71,6 +77,10 @@ const Disposition dispositions[] = {
     {1, 1, 0, 0, 1, 1},        // the smallest: one cell
     {3, 10, 1, 0, 8, 3},       // tiny: 6 half cells high, 8 columns
     {20, 400, 173, 0, 53, 20}, // very wide
+    // In real pixels: xterm's cells of 6x13, 416x312 pixels (4:3) in 69 columns.
+    {24, 80, 5, 0, 69, 24, 480, 312},
+    // kitty's of 9x18 at 71x26: 624x468 pixels in 69 columns.
+    {26, 71, 1, 0, 69, 26, 639, 468},
 };
 
 std::mt19937 hasard(5);
@@ -110,6 +120,8 @@ class ImageTerminal : public testing::Test {
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(d.lignes);
         ws.ws_col = static_cast<unsigned short>(d.colonnes);
+        ws.ws_xpixel = static_cast<unsigned short>(d.x_pixels);
+        ws.ws_ypixel = static_cast<unsigned short>(d.y_pixels);
         ASSERT_EQ(openpty(&maitre, &esclave, nullptr, nullptr, &ws), 0);
         fcntl(maitre, F_SETFL, fcntl(maitre, F_GETFL) | O_NONBLOCK);
         vt = vterm_new(d.lignes, d.colonnes);
@@ -190,6 +202,8 @@ class ImageTerminal : public testing::Test {
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(d.lignes);
         ws.ws_col = static_cast<unsigned short>(d.colonnes);
+        ws.ws_xpixel = static_cast<unsigned short>(d.x_pixels);
+        ws.ws_ypixel = static_cast<unsigned short>(d.y_pixels);
         ioctl(maitre, TIOCSWINSZ, &ws);
         vterm_set_size(vt, d.lignes, d.colonnes);
     }
@@ -311,6 +325,10 @@ INSTANTIATE_TEST_SUITE_P(Tailles, ImageTerminalCas, testing::ValuesIn(cas_images
                          [](const testing::TestParamInfo<CasImage>& i) {
                              return std::to_string(i.param.disposition.colonnes) + "x" +
                                     std::to_string(i.param.disposition.lignes) +
+                                    (i.param.disposition.x_pixels > 0
+                                         ? "_" + std::to_string(i.param.disposition.x_pixels) +
+                                               "x" + std::to_string(i.param.disposition.y_pixels)
+                                         : "") +
                                     (i.param.vraies ? "_24bits" : "_256couleurs") +
                                     (i.param.utf8 ? "" : "_sansUtf8");
                          });
@@ -435,6 +453,37 @@ TEST_F(ImageTerminal, UneImageQueLeTerminalNePeutPrendreEstSauteeEtLaSuivanteArr
     image_au_hasard();
     montre_jusqu_au_bout();
     EXPECT_TRUE(conforme());
+}
+
+// A picture that the terminal took in part is finished while the loop waits
+// for the retrace, as soon as the terminal takes more: not at the next picture.
+TEST_F(ImageTerminal, UneImageRetenueSeTermineDesQueLeTerminalPrend) {
+    ASSERT_NO_FATAL_FAILURE(ouvre({100, 320, 26, 0, 267, 100}, true));
+    palette_au_hasard();
+    image_au_hasard(); // far more than the pseudo-terminal holds
+    ASSERT_TRUE(montre());
+    lit();
+    ASSERT_FALSE(conforme()) << "the picture should be held, in part";
+    ASSERT_NE(en_attendant, nullptr);
+    // The terminal reads on, as a terminal does, while the loop waits.
+    std::atomic<bool> fin{false};
+    std::string lu;
+    std::thread lecteur([&] {
+        char t[65536];
+        while (!fin) {
+            pollfd p{maitre, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            for (ssize_t n; (n = read(maitre, t, sizeof t)) > 0;)
+                lu.append(t, static_cast<std::size_t>(n));
+        }
+    });
+    en_attendant(horloge.maintenant() + 2'000'000'000);
+    while (en_route())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fin = true;
+    lecteur.join();
+    vterm_input_write(vt, lu.data(), lu.size());
+    EXPECT_TRUE(conforme()) << "the rest of the picture did not go out while waiting";
 }
 
 TEST_F(ImageTerminal, ApresUneReprisePlusRienNEstSupposeALEcran) {

@@ -134,47 +134,49 @@ TEST(Sixel, LImageDecodeeEstLaTrameAgrandie) {
         SCOPED_TRACE(std::to_string(c.largeur) + "x" + std::to_string(c.hauteur));
         const Source s = au_hasard(c.largeur > 300 ? 256 : 17);
         std::string sortie;
-        encode_sixel(sortie, s.image.data(), s.palette, c, nullptr);
+        encode_sixel(sortie, s.image.data(), s.palette, c);
         compare(decode(sortie), s, c);
     }
 }
 
-TEST(Sixel, SeulesLesBandesChangeesSontRenvoyees) {
-    const Cadre c{640, 400, 0, 0};
-    Source s = au_hasard(40);
-    ImageSixel avant;
-    std::string premiere;
-    encode_sixel(premiere, s.image.data(), s.palette, c, &avant);
-    compare(decode(premiere), s, c);
-    // Row 51 of the frame: output rows 102 and 103, band 17 (102..107).
-    for (int x = 0; x < LARGEUR_VGA; ++x)
-        s.image[51 * LARGEUR_VGA + x] ^= 1;
-    std::string seconde;
-    encode_sixel(seconde, s.image.data(), s.palette, c, &avant);
-    EXPECT_LT(seconde.size() * 10, premiere.size());
-    // The changed band decoded: the new pixels; the other bands carry nothing.
-    const Decodee d = decode(seconde);
-    for (int y = 102; y < 108; ++y)
-        for (int x = 0; x < c.largeur; ++x) {
-            const int sy = (2 * y + 1) * 200 / (2 * c.hauteur),
-                      sx = (2 * x + 1) * 320 / (2 * c.largeur);
-            ASSERT_EQ(d.pixels[y * d.largeur + x], s.image[sy * LARGEUR_VGA + sx]) << x << "," << y;
-        }
-    const std::size_t debut = seconde.find('#', seconde.find("\"1;1;"));
-    std::size_t bandes_vides = 0;
-    for (std::size_t i = seconde.find('-', debut); i != std::string::npos && i + 1 < seconde.size();
-         i = seconde.find('-', i + 1))
-        if (seconde[i + 1] == '-') ++bandes_vides;
-    EXPECT_GE(bandes_vides, 400 / 6 - 3);
-    // Nothing changed: no band at all.
-    std::string rien;
-    encode_sixel(rien, s.image.data(), s.palette, c, &avant);
-    EXPECT_EQ(rien.find('!', rien.find("\"1;1;")), std::string::npos);
-    // A new palette: all of it again.
-    s.palette[3][0] ^= 1;
-    std::string toute;
-    encode_sixel(toute, s.image.data(), s.palette, c, &avant);
-    compare(decode(toute), s, c);
+// The part of a picture from a row of cells down: an image of its own, as
+// high as that part, each row the frame's row at the same place in the whole.
+TEST(Sixel, LaFinDUneImageDepuisUneRangee) {
+    struct Cas {
+        Cadre cadre;
+        int y_debut;
+    };
+    const Cas cas[] = {
+        {{640, 400, 0, 0}, 104}, // cells of 13 pixels: from the ninth row of cells
+        {{398, 299, 5, 10}, 13}, // the blank rows above are past
+        {{398, 299, 5, 10}, 6},  // within them: the rest of them is still blank
+        {{100, 75, 0, 0}, 74},   // the last row alone
+    };
+    for (const Cas& k : cas) {
+        const Cadre& c = k.cadre;
+        SCOPED_TRACE(std::to_string(c.largeur) + "x" + std::to_string(c.hauteur) + " from " +
+                     std::to_string(k.y_debut));
+        const Source s = au_hasard(40);
+        std::string sortie;
+        encode_sixel(sortie, s.image.data(), s.palette, c, k.y_debut);
+        const Decodee d = decode(sortie);
+        const int hauteur = c.dy + c.hauteur - k.y_debut;
+        EXPECT_NE(sortie.find("\"1;1;" + std::to_string(c.dx + c.largeur) + ";" +
+                              std::to_string(hauteur) + "#"),
+                  std::string::npos);
+        ASSERT_GE(d.hauteur, hauteur);
+        int fautes = 0;
+        for (int y = std::max(0, c.dy - k.y_debut); y < hauteur; ++y)
+            for (int x = 0; x < c.largeur; ++x) {
+                const int sy = (2 * (y + k.y_debut - c.dy) + 1) * 200 / (2 * c.hauteur),
+                          sx = (2 * x + 1) * 320 / (2 * c.largeur);
+                if (d.pixels[static_cast<std::size_t>(y) * d.largeur + c.dx + x] !=
+                        s.image[sy * LARGEUR_VGA + sx] &&
+                    fautes++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+            }
+        EXPECT_EQ(fautes, 0);
+    }
 }
 
 } // namespace
@@ -201,7 +203,7 @@ TEST(Sixel, XtermRendLesSoixanteQuatreNiveaux) {
             s.image[static_cast<std::size_t>(y * LARGEUR_VGA + c)] =
                 static_cast<unsigned char>(c / 5);
     std::string sortie = "\x1b[?25l\x1b[2J\x1b[H";
-    encode_sixel(sortie, s.image.data(), s.palette, {320, 200, 0, 0}, nullptr);
+    encode_sixel(sortie, s.image.data(), s.palette, {320, 200, 0, 0});
     test::Dossier d;
     const std::string f = d.ecrit("bandes.six", sortie);
     test::TerminalX t(x.display,
