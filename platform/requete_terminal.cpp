@@ -137,9 +137,9 @@ Rendu choisit_rendu(const Capacites& c, const Environnement& e) {
 Environnement environnement() {
     const char* term = std::getenv("TERM");
     const std::string_view t = term != nullptr ? term : "";
-    return {std::getenv("COLORTERM"),
-            std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
-                t.starts_with("screen") || t.starts_with("tmux")};
+    const bool multiplexeur = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
+                              t.starts_with("screen") || t.starts_with("tmux");
+    return {std::getenv("COLORTERM"), multiplexeur};
 }
 
 std::string_view requete_terminal(const Environnement& e) {
