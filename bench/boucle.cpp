@@ -1,7 +1,8 @@
 // The viewer's real animation loop, about ten seconds with each display this
 // machine allows: no picture, the terminal in half blocks (pseudo-terminals of
 // 160x50 and 320x100 cells, 24-bit and 256 colours), in sixel and in kitty
-// graphics (960x720 pixels), a window under Xvfb when it is installed. Prints
+// graphics (960x720 pixels), a slow reader (64 kB every 20 ms, 320x100 cells,
+// 24-bit, the torus), a window under Xvfb when it is installed. Prints
 // the picture rate, the largest angle step between two pictures shown, the
 // processor time of the whole process, and for the terminal the bytes sent,
 // the share of pictures received whole and the largest angle step between two
@@ -150,8 +151,8 @@ std::string tore() {
     return modele;
 }
 
-int enfant(int rapport) {
-    std::string modele = std::string(TOUPIE_MODELS_DIR) + "/teapot.asc";
+int enfant(int rapport, const char* nom_modele) {
+    std::string modele = std::string(TOUPIE_MODELS_DIR) + "/" + nom_modele;
     std::string temporaire;
     if (access(modele.c_str(), R_OK) != 0) modele = temporaire = tore();
     loadASC(modele.c_str());
@@ -187,7 +188,7 @@ int enfant(int rapport) {
             plus_grand_pas, identifiees, inconnues, static_cast<unsigned long long>(t.octets),
             static_cast<unsigned long long>(t.octets_naifs),
             static_cast<unsigned long long>(t.images_texte),
-            temporaire.empty() ? "teapot.asc" : "torus", unObjet.nbsommet, unObjet.nbpolygone);
+            temporaire.empty() ? nom_modele : "torus", unObjet.nbsommet, unObjet.nbpolygone);
     close(rapport);
     return 0;
 }
@@ -207,6 +208,8 @@ struct Resultat {
     // largest angle step between two whole ones.
     long recues = 0, entieres = 0;
     int pas_entieres = 0;
+    // A slow reader: its reads, and those after which the screen shows part of a picture.
+    long lectures = 0, dechirees = 0;
 };
 
 void environnement_enfant(bool affichage, const char* colorterm) {
@@ -220,15 +223,21 @@ void environnement_enfant(bool affichage, const char* colorterm) {
     setenv("LC_ALL", "C.UTF-8", 1); // the terminal picture in half blocks
 }
 
-[[noreturn]] void lance_enfant(int rapport) {
+[[noreturn]] void lance_enfant(int rapport, const char* modele = "teapot.asc") {
     const std::string fd = std::to_string(rapport);
-    execl("/proc/self/exe", "boucle", "--enfant", fd.c_str(), static_cast<char*>(nullptr));
+    execl("/proc/self/exe", "boucle", "--enfant", fd.c_str(), modele, static_cast<char*>(nullptr));
     _exit(127);
 }
 
+// A slow link: the terminal's side takes this much every so often.
+constexpr std::size_t LECTURE_LENTE = 64 * 1024;
+constexpr double PAS_LENT_S = 0.020;
+
 // Reads what the child writes to its terminal (when there is one), sends the
-// key after DUREE_S seconds, and waits for the end (bounded).
-Resultat conduit(pid_t pid, int touche, int maitre, int rapport, const std::string& reponses = {}) {
+// key after DUREE_S seconds, and waits for the end (bounded). `lent`: reads
+// LECTURE_LENTE bytes every PAS_LENT_S only.
+Resultat conduit(pid_t pid, int touche, int maitre, int rapport, const std::string& reponses = {},
+                 bool lent = false) {
     Resultat r;
     bool repondu = false;
     std::string reste;         // the end of the last read, where a mark may begin
@@ -240,6 +249,8 @@ Resultat conduit(pid_t pid, int touche, int maitre, int rapport, const std::stri
     bool fini = false;
     std::string texte;
     char tampon[65536];
+    double prochaine_lecture = 0;
+    bool ouverte = false; // a picture begun and not ended, as far as read
     while (!fini) {
         const double t = maintenant() - debut;
         if (!envoyee && t >= DUREE_S) {
@@ -251,12 +262,34 @@ Resultat conduit(pid_t pid, int touche, int maitre, int rapport, const std::stri
             waitpid(pid, &statut, 0);
             break;
         }
-        pollfd p[2] = {{maitre, POLLIN, 0}, {rapport, POLLIN, 0}};
-        poll(p, 2, 20);
+        pollfd p[2] = {{lent && t < prochaine_lecture ? -1 : maitre, POLLIN, 0},
+                       {rapport, POLLIN, 0}};
+        const int attente =
+            lent ? std::clamp(static_cast<int>((prochaine_lecture - t) * 1000) + 1, 0, 20) : 20;
+        poll(p, 2, attente);
         if (maitre >= 0 && (p[0].revents & POLLIN)) {
             std::string lu = reste;
-            for (ssize_t n; (n = read(maitre, tampon, sizeof tampon)) > 0;)
-                lu.append(tampon, static_cast<std::size_t>(n));
+            std::size_t pris = 0;
+            for (;;) {
+                const std::size_t taille =
+                    lent ? std::min(sizeof tampon, LECTURE_LENTE - pris) : sizeof tampon;
+                const ssize_t n = taille > 0 ? read(maitre, tampon, taille) : 0;
+                if (n > 0) {
+                    lu.append(tampon, static_cast<std::size_t>(n));
+                    pris += static_cast<std::size_t>(n);
+                    continue;
+                }
+                // The kernel hands the rest of what waits over a moment later: the slow
+                // reader takes it too, up to its share.
+                pollfd encore{maitre, POLLIN, 0};
+                if (!lent || taille == 0 || poll(&encore, 1, 1) <= 0 ||
+                    (encore.revents & POLLIN) == 0)
+                    break;
+            }
+            if (lent) {
+                prochaine_lecture = maintenant() - debut + PAS_LENT_S;
+                ++r.lectures;
+            }
             if (!repondu && !reponses.empty() && lu.find("\x1b[c") != std::string::npos) {
                 (void)!write(maitre, reponses.data(), reponses.size());
                 repondu = true;
@@ -271,12 +304,15 @@ Resultat conduit(pid_t pid, int touche, int maitre, int rapport, const std::stri
                     if (finie >= 0) entiere[static_cast<std::size_t>(finie)] = false;
                     finie = -1;
                     i = d + debut_image.size();
+                    ouverte = true;
                 } else {
                     entiere.push_back(false);
                     finie = static_cast<long>(entiere.size()) - 1;
                     i = f + fin_image.size();
+                    ouverte = false;
                 }
             }
+            if (lent && ouverte) ++r.dechirees;
             if (finie >= 0) entiere[static_cast<std::size_t>(finie)] = true;
             finie = -1;
             const std::size_t garde = std::max(i, lu.size() > 8 ? lu.size() - 8 : 0);
@@ -344,6 +380,9 @@ struct Terminal {
     const char* nom;
     int lignes, colonnes, pixels_x, pixels_y;
     const char* reponses;
+    double but_cpu;    // the most processor time it may take, in % of a core
+    bool lent = false; // a slow reader (LECTURE_LENTE every PAS_LENT_S)
+    const char* modele = "teapot.asc";
 };
 
 // Plain xterm (24-bit colour read back), with synchronized output.
@@ -371,11 +410,11 @@ Resultat en_terminal(const char* colorterm, const Terminal& t) {
     if (pid == 0) {
         environnement_enfant(false, colorterm);
         close(rapport[0]);
-        lance_enfant(rapport[1]);
+        lance_enfant(rapport[1], t.modele);
     }
     close(rapport[1]);
     fcntl(maitre, F_SETFL, fcntl(maitre, F_GETFL) | O_NONBLOCK);
-    Resultat r = conduit(pid, maitre, maitre, rapport[0], t.reponses);
+    Resultat r = conduit(pid, maitre, maitre, rapport[0], t.reponses, t.lent);
     close(maitre);
     close(rapport[0]);
     return r;
@@ -403,20 +442,28 @@ const char* oui(bool b) {
     return b ? "ok" : "MISSED";
 }
 
-void affiche(const char* nom, const Resultat& r, double but_cpu, bool terminal) {
+void affiche(const char* nom, const Resultat& r, double but_cpu, bool terminal, bool lent = false) {
     if (!r.ok) {
         std::printf("%-20s  the run failed\n", nom);
         return;
     }
     const double cpu = 100.0 * r.cpu / r.duree;
     const bool ips_ok = std::abs(r.ips - RETRACE_HZ) <= RETRACE_HZ * 0.005;
-    std::printf("%-20s  %-9s %7.3f %-6s  %3d deg %-6s  %5.2f%% (<%2.0f%%) %-6s", nom, r.sortie,
-                r.ips, oui(ips_ok), r.pas, oui(r.pas <= 1 && r.identifiees > 0), cpu, but_cpu,
-                oui(cpu < but_cpu));
+    // A slow reader cannot be given every picture: the pictures keep the pace of the retraces,
+    // so that they come less often and further apart.
+    std::printf("%-20s  %-9s %7.3f %-6s  %3d deg %-6s  %5.2f%% (<=%3.1f%%) %-6s", nom, r.sortie,
+                r.ips, lent ? "" : oui(ips_ok), r.pas,
+                lent ? "" : oui(r.pas <= 1 && r.identifiees > 0), cpu, but_cpu,
+                oui(cpu <= but_cpu));
     if (terminal && r.images_texte > 0) {
         const double o = static_cast<double>(r.octets) / static_cast<double>(r.images_texte);
         std::printf("  %9.0f %9.0f", static_cast<double>(r.octets) / r.duree, o);
-        if (r.recues > 0) {
+        if (lent && r.lectures > 0) {
+            const double part =
+                100.0 * static_cast<double>(r.dechirees) / static_cast<double>(r.lectures);
+            std::printf("  %6.2f%% of the screens between reads torn (<= 0.5%%) %s", part,
+                        oui(part <= 0.5));
+        } else if (r.recues > 0) {
             const double part =
                 100.0 * static_cast<double>(r.entieres) / static_cast<double>(r.recues);
             std::printf("  %6.2f%% %-6s  %3d deg %s", part, oui(r.entieres == r.recues),
@@ -437,7 +484,8 @@ void details(const char* nom, const Resultat& r) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--enfant") == 0) return enfant(std::atoi(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], "--enfant") == 0)
+        return enfant(std::atoi(argv[2]), argv[3]);
     signal(SIGPIPE, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -446,12 +494,13 @@ int main(int argc, char** argv) {
     // The pseudo-terminals: cells, pixels (for the pixel paths: 960x720 for
     // the picture, a row more for sixel, which keeps its last row free).
     const Terminal terminaux[] = {
-        {"half 160x50 24-bit", 50, 160, 0, 0, XTERM_24},
-        {"half 160x50 256", 50, 160, 0, 0, XTERM_256},
-        {"half 320x100 24-bit", 100, 320, 0, 0, XTERM_24},
-        {"half 320x100 256", 100, 320, 0, 0, XTERM_256},
-        {"sixel 960x720", 49, 96, 960, 735, XTERM_340},
-        {"kitty 960x720", 48, 96, 960, 720, KITTY},
+        {"half 160x50 24-bit", 50, 160, 0, 0, XTERM_24, 2},
+        {"half 160x50 256", 50, 160, 0, 0, XTERM_256, 2},
+        {"half 320x100 24-bit", 100, 320, 0, 0, XTERM_24, 3},
+        {"half 320x100 256", 100, 320, 0, 0, XTERM_256, 3},
+        {"sixel 960x720", 49, 96, 960, 735, XTERM_340, 3.5},
+        {"kitty 960x720", 48, 96, 960, 720, KITTY, 4.5},
+        {"slow 320x100 torus", 100, 320, 0, 0, XTERM_24, 3, true, "torus.asc"},
     };
     std::vector<Resultat> en_terminaux;
     for (const Terminal& t : terminaux)
@@ -474,8 +523,7 @@ int main(int argc, char** argv) {
                 "<= 1 deg", "see each row", "100%, 1 deg");
     affiche("no picture", aucune, 2, false);
     for (std::size_t i = 0; i < std::size(terminaux); ++i) {
-        const bool pixels = std::strncmp(terminaux[i].nom, "half", 4) != 0;
-        affiche(terminaux[i].nom, en_terminaux[i], pixels ? 5 : 15, true);
+        affiche(terminaux[i].nom, en_terminaux[i], terminaux[i].but_cpu, true, terminaux[i].lent);
     }
     if (!x.display.empty())
         affiche("window (Xvfb)", fenetre, 10, false);
@@ -491,6 +539,8 @@ int main(int argc, char** argv) {
                     100.0 * cpu_xvfb / fenetre.duree);
     }
     std::printf("  the terminal's side reads as fast as it can; a picture begun in the read that\n"
-                "  ended the one before is not received whole\n");
+                "  ended the one before is not received whole; the slow one reads %zu kB every\n"
+                "  %.0f ms, and a screen is torn when a read ends inside a picture\n",
+                LECTURE_LENTE / 1024, PAS_LENT_S * 1000);
     return 0;
 }

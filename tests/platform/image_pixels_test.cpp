@@ -25,6 +25,19 @@
 namespace toupie::plateforme {
 namespace {
 
+// The picture laid out as `cadre`, from cell (`ligne`, `colonne`).
+testing::AssertionResult place_attendue(const ImagePixels& p, const Cadre& cadre, int ligne,
+                                        int colonne) {
+    const Cadre& v = p.cadre;
+    if (v.largeur == cadre.largeur && v.hauteur == cadre.hauteur && v.dx == cadre.dx &&
+        v.dy == cadre.dy && p.ligne == ligne && p.colonne == colonne)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << v.largeur << "x" << v.hauteur << " offset " << v.dx << "," << v.dy << " in cell "
+           << p.ligne << "," << p.colonne << "; expected " << cadre.largeur << "x" << cadre.hauteur
+           << " offset " << cadre.dx << "," << cadre.dy << " in cell " << ligne << "," << colonne;
+}
+
 TEST(ImagePixels, LaPlusGrandeImage43CentreeDansLesPixels) {
     struct Cas {
         Rendu rendu;
@@ -50,12 +63,7 @@ TEST(ImagePixels, LaPlusGrandeImage43CentreeDansLesPixels) {
         ImagePixels p;
         p.rendu = c.rendu;
         ASSERT_TRUE(dispose_pixels(p, c.lignes, c.colonnes, c.cellule_l, c.cellule_h));
-        EXPECT_EQ(p.cadre.largeur, c.cadre.largeur);
-        EXPECT_EQ(p.cadre.hauteur, c.cadre.hauteur);
-        EXPECT_EQ(p.cadre.dx, c.cadre.dx);
-        EXPECT_EQ(p.cadre.dy, c.cadre.dy);
-        EXPECT_EQ(p.ligne, c.ligne);
-        EXPECT_EQ(p.colonne, c.colonne);
+        EXPECT_TRUE(place_attendue(p, c.cadre, c.ligne, c.colonne));
     }
     ImagePixels p;
     p.rendu = Rendu::sixel;
@@ -93,12 +101,7 @@ TEST(ImagePixels, UnSixelResteDansLaTailleQueLeTerminalDessine) {
         ASSERT_TRUE(dispose_pixels(p, c.lignes, c.colonnes, 6, 13));
         EXPECT_LE(p.cadre.dx + p.cadre.largeur, c.sixel_l);
         EXPECT_LE(p.cadre.dy + p.cadre.hauteur, c.sixel_h);
-        EXPECT_EQ(p.cadre.largeur, c.cadre.largeur);
-        EXPECT_EQ(p.cadre.hauteur, c.cadre.hauteur);
-        EXPECT_EQ(p.cadre.dx, c.cadre.dx);
-        EXPECT_EQ(p.cadre.dy, c.cadre.dy);
-        EXPECT_EQ(p.ligne, c.ligne);
-        EXPECT_EQ(p.colonne, c.colonne);
+        EXPECT_TRUE(place_attendue(p, c.cadre, c.ligne, c.colonne));
         // kitty draws any size: the bound is sixel's alone.
         p.rendu = Rendu::kitty;
         ASSERT_TRUE(dispose_pixels(p, c.lignes, c.colonnes, 6, 13));
