@@ -109,8 +109,8 @@ void dispose_demi_blocs(DemiBlocs& d, int lignes, int colonnes, int cellule_l, i
     const Aire a = aire_43(static_cast<long long>(max_c) * cellule_l,
                            static_cast<long long>(max_r) * cellule_h);
     // The nearest whole columns and half cells, then whole cells.
-    const auto l = static_cast<int>((2 * a.largeur + cellule_l) / (2 * cellule_l));
-    const auto demis = static_cast<int>((4 * a.hauteur + cellule_h) / (2 * cellule_h));
+    const auto l = static_cast<int>((2 * a.largeur + cellule_l) / (2LL * cellule_l));
+    const auto demis = static_cast<int>((4 * a.hauteur + cellule_h) / (2LL * cellule_h));
     d.largeur = std::max(1, l);
     d.rangees = std::max(1, demis / 2);
     const int h = 2 * d.rangees;

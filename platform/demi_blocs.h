@@ -46,10 +46,11 @@ struct DemiBlocs {
 // square). What the terminal shows is drawn again whole.
 void dispose_demi_blocs(DemiBlocs& d, int lignes, int colonnes, int cellule_l, int cellule_h);
 
-// Appends the cells that changed (all of them, after the screen is cleared to
-// the border's colour, with `tout`). Returns the bytes of a naive repaint of
-// the same picture: every cell with both its colours.
-std::uint64_t compose_demi_blocs(DemiBlocs& d, std::string& sortie, const unsigned char* image,
+// Appends to `s` the cells of `pixels` (a frame) that changed (all of them,
+// after the screen is cleared to the border's colour, with `tout`). Returns
+// the bytes of a naive repaint of the same picture: every cell with both its
+// colours.
+std::uint64_t compose_demi_blocs(DemiBlocs& d, std::string& s, const unsigned char* pixels,
                                  const Palette& palette, bool tout);
 
 // The picture composed last went out, at least in part: it is what the
