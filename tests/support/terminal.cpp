@@ -72,6 +72,8 @@ Terminal::Terminal(const Lancement& l) {
         unsetenv("WAYLAND_DISPLAY");
         setenv("TERM", "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1); // the emulator decodes UTF-8
+        // Under the sanitizers: what the window's system libraries leave is not ours.
+        setenv("LSAN_OPTIONS", "suppressions=" TOUPIE_LSAN_SUPP ":print_suppressions=0", 1);
         for (const auto& [nom, valeur] : l.env) {
             if (valeur)
                 setenv(nom.c_str(), valeur->c_str(), 1);
