@@ -113,53 +113,42 @@ void ecrit() {
     }
 }
 
-bool peut_ecrire(int attente_ms) {
+// Room in the terminal within `attente` ns (0: now).
+bool peut_ecrire(Nanosecondes attente) {
     pollfd p{terminal.fd, POLLOUT, 0};
+    const timespec t{static_cast<time_t>(attente / 1'000'000'000),
+                     static_cast<long>(attente % 1'000'000'000)};
     int n;
     do {
-        n = poll(&p, 1, attente_ms);
+        n = ppoll(&p, 1, &t, nullptr);
     } while (n < 0 && errno == EINTR);
     return n > 0 && (p.revents & POLLOUT) != 0;
 }
 
-// The drain: sends the frame as the terminal takes it, waiting for room
-// until `limite` (on the monotonic clock).
+// The drain: sends the frame as the terminal takes it, waiting for room until
+// `limite` (on the retrace's clock). Also what the loop does while it waits
+// for the retrace: the rest of a held picture goes as soon as the terminal
+// takes it, so that it is on the screen whole long before the next picture.
 void ecrit_jusqu_a(Nanosecondes limite) {
     for (;;) {
         ecrit();
         if (terminal.perdu || terminal.envoye >= terminal.sortie.size()) return;
-        const Nanosecondes reste = (limite - monotone() + 999'999) / 1'000'000;
-        if (reste <= 0 || !peut_ecrire(static_cast<int>(reste))) return;
+        const Nanosecondes reste = limite - horloge.maintenant();
+        if (reste <= 0 || !peut_ecrire(reste)) return;
     }
 }
 
 // The write-or-hold: the frame composed goes out as far as the terminal takes
-// it until `limite`, the rest held for later. False when it took none of it:
-// the frame is dropped.
-bool ecrit_ou_garde(Nanosecondes limite) {
+// it now, the rest held for later. False when it took none of it: the frame is
+// dropped.
+bool ecrit_ou_garde() {
     if (!terminal.a_nous && !peut_ecrire(0))
         terminal.sortie.clear(); // a shared blocking descriptor is written only when it has room
     else
-        ecrit_jusqu_a(limite);
+        ecrit();
     if (terminal.envoye > 0) return true;
     terminal.sortie.clear();
     return false;
-}
-
-// While the loop waits for the retrace: the rest of a held picture as soon as
-// the terminal takes it, so that it is on the screen whole long before the
-// next picture.
-void termine_en_attendant(Nanosecondes echeance) {
-    while (!terminal.perdu && terminal.envoye < terminal.sortie.size()) {
-        const Nanosecondes reste = echeance - horloge.maintenant();
-        if (reste <= 0) return;
-        pollfd p{terminal.fd, POLLOUT, 0};
-        const timespec ts{static_cast<time_t>(reste / 1'000'000'000),
-                          static_cast<long>(reste % 1'000'000'000)};
-        const int n = ppoll(&p, 1, &ts, nullptr);
-        if (n <= 0 || (p.revents & POLLNVAL) != 0) return; // the time is up, or a signal
-        ecrit();                                           // room, or a hang-up that it finds
-    }
 }
 
 // The query, once, when the replies can be read unseen: on the keyboard's
@@ -190,13 +179,13 @@ void demande(int fd_lecture, std::string_view requete) {
     demandee = true;
     terminal.sortie.assign(requete);
     terminal.envoye = 0;
-    const Nanosecondes limite = monotone() + 1'000'000'000;
+    const Nanosecondes limite = horloge.maintenant() + 1'000'000'000;
     ecrit_jusqu_a(limite);
     terminal.sortie.clear();
     terminal.envoye = 0;
     while (!capacites.reponse_da &&
            (meme ? reponses_sur(STDIN_FILENO) : reponses_sur(fd_lecture))) {
-        const Nanosecondes reste = (limite - monotone() + 999'999) / 1'000'000;
+        const Nanosecondes reste = (limite - horloge.maintenant() + 999'999) / 1'000'000;
         if (reste <= 0) break;
         reponses_lit(static_cast<int>(reste)); // keys typed meanwhile are kept
     }
@@ -251,7 +240,7 @@ bool terminal_ouvre() {
     terminal.sortie.clear();
     terminal.sortie.reserve(1 << 16);
     terminal.envoye = 0;
-    en_attendant = termine_en_attendant;
+    en_attendant = ecrit_jusqu_a;
     return true;
 }
 
@@ -309,11 +298,10 @@ bool terminal_montre(const char* image, const Palette& palette) {
     }
     // Written as far as the terminal takes it now: the loop never waits for
     // it, the rest goes while it waits for the retrace.
-    const Nanosecondes limite = monotone();
     if (terminal.envoye < terminal.sortie.size()) {
         // The frame held back goes first, alone: it has its time on the
         // screen, and the next one is the newest picture.
-        ecrit_jusqu_a(limite);
+        ecrit();
         return false;
     }
     winsize ws{}; // looked at every frame: a resize draws all again
@@ -346,7 +334,7 @@ bool terminal_montre(const char* image, const Palette& palette) {
         if (!demi_blocs) return true;
     } else {
         if (terminal.synchro) terminal.sortie += SYNCHRO_FIN;
-        if (!ecrit_ou_garde(limite)) { // not taken at all: as if never composed
+        if (!ecrit_ou_garde()) { // not taken at all: as if never composed
             if (demi_blocs)
                 demi_blocs_refuse(terminal.demi_blocs);
             else
@@ -367,13 +355,13 @@ void terminal_ferme() {
     en_attendant = nullptr;
     // The last frame goes out whole, so that no sequence is left cut; a
     // terminal that takes nothing for a second is given up.
-    ecrit_jusqu_a(monotone() + 1'000'000'000);
+    ecrit_jusqu_a(horloge.maintenant() + 1'000'000'000);
     terminal.sortie.clear();
     terminal.envoye = 0;
     // No image left in the terminal's memory, whatever the mode of the last layout.
     terminal.pixels.rendu = terminal.rendu;
     efface_pixels(terminal.pixels, terminal.sortie);
-    ecrit_jusqu_a(monotone() + 1'000'000'000);
+    ecrit_jusqu_a(horloge.maintenant() + 1'000'000'000);
     terminal.sortie.clear();
     terminal.envoye = 0;
     if (reponses_sur(terminal.fd)) reponses_oublie();
