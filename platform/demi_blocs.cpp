@@ -21,6 +21,9 @@ static_assert(COLONNES_MAX == LARGEUR_VGA && RANGEES_MAX == HAUTEUR_VGA / 2);
 // two square halves.
 constexpr int CELLULE_L = 8, CELLULE_H = 16;
 
+// Past this many cells a terminal is only erased: painting them would cost more than a picture.
+constexpr long long PEINTURE_MAX = 1 << 18;
+
 int chiffres(int n) {
     return n >= 100 ? 3 : n >= 10 ? 2 : 1;
 }
@@ -100,6 +103,8 @@ void dispose_demi_blocs(DemiBlocs& d, int lignes, int colonnes, int cellule_l, i
         lignes = 24;
         colonnes = 80;
     }
+    d.lignes = lignes;
+    d.colonnes = colonnes;
     if (cellule_l <= 0 || cellule_h <= 0) {
         cellule_l = CELLULE_L;
         cellule_h = CELLULE_H;
@@ -137,7 +142,11 @@ std::uint64_t compose_demi_blocs(DemiBlocs& d, std::string& s, const unsigned ch
     d.garde = {d.avant, d.fond, d.curseur_l, d.curseur_c};
     std::uint64_t naifs = 4; // the clear
     if (tout) {
-        efface_a_la_bordure(s, palette, d.vraies_couleurs);
+        if (d.bce)
+            efface_a_la_bordure(s, palette, d.vraies_couleurs);
+        else
+            efface_a_la_bordure(s, palette, d.vraies_couleurs, d.lignes, d.colonnes,
+                                {d.x0, d.y0, d.largeur, d.rangees});
         d.avant = INCONNUE;
         d.fond = d.code[0];
         d.curseur_l = d.curseur_c = -1;
@@ -171,7 +180,8 @@ std::uint64_t compose_demi_blocs(DemiBlocs& d, std::string& s, const unsigned ch
     return naifs;
 }
 
-void efface_a_la_bordure(std::string& s, const Palette& palette, bool vraies_couleurs) {
+void efface_a_la_bordure(std::string& s, const Palette& palette, bool vraies_couleurs, int lignes,
+                         int colonnes, Zone image) {
     const int r = composante_8(palette[0][0]), g = composante_8(palette[0][1]),
               b = composante_8(palette[0][2]);
     s += "\x1b[0;48;";
@@ -186,7 +196,26 @@ void efface_a_la_bordure(std::string& s, const Palette& palette, bool vraies_cou
         s += "5;";
         ajoute_nombre(s, index_256(r, g, b));
     }
-    s += "m\x1b[2J"; // erased in the background colour in force
+    s += "m\x1b[2J"; // erased in the background colour in force, by most terminals
+    if (lignes <= 0 || colonnes <= 0 || static_cast<long long>(lignes) * colonnes > PEINTURE_MAX)
+        return;
+    auto blancs = [&s](int l, int c, int n) {
+        if (n <= 0) return;
+        s += "\x1b[";
+        ajoute_nombre(s, l + 1);
+        s += ';';
+        ajoute_nombre(s, c + 1);
+        s += 'H';
+        s.append(static_cast<std::size_t>(n), ' ');
+    };
+    for (int l = 0; l < lignes; ++l) {
+        if (l < image.y0 || l >= image.y0 + image.rangees || image.largeur <= 0) {
+            blancs(l, 0, colonnes);
+        } else {
+            blancs(l, 0, std::min(image.x0, colonnes));
+            blancs(l, image.x0 + image.largeur, colonnes - image.x0 - image.largeur);
+        }
+    }
 }
 
 void demi_blocs_pris(DemiBlocs& d) {

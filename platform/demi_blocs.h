@@ -20,6 +20,9 @@ constexpr int COLONNES_MAX = 320, RANGEES_MAX = 100;
 struct DemiBlocs {
     bool vraies_couleurs = false;
     bool demi = true; // U+2580 can be sent; else blanks only
+    bool bce = true;  // the terminal erases in the background colour in force
+
+    int lignes = 24, colonnes = 80; // the terminal's size in cells
 
     // Where the picture sits, in cells.
     int x0 = 0, y0 = 0, largeur = 0, rangees = 0;
@@ -60,7 +63,13 @@ void demi_blocs_refuse(DemiBlocs& d);
 
 // The screen cleared to the picture's border colour, as a monitor shows
 // around the picture: colour register 0, the VGA's overscan colour at mode
-// 13h. 24-bit, or the 256 colours' nearest.
-void efface_a_la_bordure(std::string& sortie, const Palette& palette, bool vraies_couleurs);
+// 13h. 24-bit, or the 256 colours' nearest. A terminal that erases in its own
+// colours (`lignes` x `colonnes` given) gets its cells painted with blanks,
+// but those of the picture, up to a bound past which it is only erased.
+struct Zone {
+    int x0, y0, largeur, rangees;
+};
+void efface_a_la_bordure(std::string& sortie, const Palette& palette, bool vraies_couleurs,
+                         int lignes = 0, int colonnes = 0, Zone image = {});
 
 } // namespace toupie::plateforme

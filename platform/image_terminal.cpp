@@ -15,6 +15,7 @@
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -191,6 +192,17 @@ void demande(int fd_lecture, std::string_view requete) {
     }
 }
 
+// The terminal erases in the background colour in force, as terminfo says
+// (bce); one not known here is taken to, as most do.
+bool efface_en_couleur() {
+    const char* t = std::getenv("TERM");
+    int erreur = 0;
+    if (t == nullptr || setupterm(t, terminal.fd, &erreur) != 0) return true;
+    const bool oui = tigetflag("bce") > 0;
+    del_curterm(cur_term);
+    return oui;
+}
+
 bool terminal_ouvre() {
     // No picture at all for a terminal that takes no escape sequence.
     if (isatty(terminal_descripteur) != 1 || !terminal_a_sequences(terminal_descripteur))
@@ -221,6 +233,7 @@ bool terminal_ouvre() {
     terminal.demi_blocs = DemiBlocs{};
     terminal.demi_blocs.vraies_couleurs = vraies_couleurs(capacites, env);
     terminal.demi_blocs.demi = caracteres_utf8();
+    terminal.demi_blocs.bce = efface_en_couleur();
     terminal.rendu = choisit_rendu(capacites, env);
     terminal.pixels.rendu = terminal.rendu;
     terminal.efface_kitty = false;
@@ -325,7 +338,9 @@ bool terminal_montre(const char* image, const Palette& palette) {
                                    terminal.tout);
     } else {
         if (terminal.tout)
-            efface_a_la_bordure(terminal.sortie, palette, terminal.demi_blocs.vraies_couleurs);
+            efface_a_la_bordure(terminal.sortie, palette, terminal.demi_blocs.vraies_couleurs,
+                                terminal.demi_blocs.bce ? 0 : terminal.lignes,
+                                terminal.demi_blocs.bce ? 0 : terminal.colonnes);
         compose_pixels(terminal.pixels, terminal.sortie, pixels, palette, terminal.tout);
         naifs = terminal.sortie.size() - entete;
     }

@@ -110,7 +110,9 @@ void image_au_hasard() {
 class ImageTerminal : public testing::Test {
   protected:
     // `utf8`: the locale's characters, and so the terminal's, are UTF-8.
-    void ouvre(const Disposition& d, bool vraies, bool utf8 = true) {
+    // `term`: what the terminal says it is (an xterm's escapes all the same).
+    void ouvre(const Disposition& d, bool vraies, bool utf8 = true,
+               const char* term = "xterm-256color") {
         disposition = d;
         vraies_couleurs = vraies;
         palette_exacte = !vraies;
@@ -129,7 +131,7 @@ class ImageTerminal : public testing::Test {
         vs = vterm_obtain_screen(vt);
         vterm_screen_reset(vs, 1);
 
-        setenv("TERM", "xterm-256color", 1); // what the emulator below understands
+        setenv("TERM", term, 1); // what the emulator below understands
         if (const char* c = std::getenv("COLORTERM")) colorterm = c;
         if (vraies)
             setenv("COLORTERM", "truecolor", 1);
@@ -399,6 +401,24 @@ TEST_F(ImageTerminal, LaBordureSuitLeRegistreDeCouleurZero) {
         vt = nullptr;
         maitre = esclave = -1;
     }
+}
+
+// GNU screen erases in its own colours, not in the one in force (terminfo
+// has no bce): the cells around the picture are painted with blanks instead.
+TEST_F(ImageTerminal, SansBceLaBordureEstPeinte) {
+    ASSERT_NO_FATAL_FAILURE(ouvre(dispositions[0], true, true, "screen-256color"));
+    palette_au_hasard();
+    image_au_hasard();
+    montre_jusqu_au_bout();
+    EXPECT_TRUE(conforme());
+    int non_peintes = 0;
+    for (int l = 0; l < 24; ++l)
+        for (const int c : {0, 7, 72, 79}) { // the columns beside the picture's 64
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(vs, VTermPos{l, c}, &cell);
+            if (cell.chars[0] != ' ') ++non_peintes;
+        }
+    EXPECT_EQ(non_peintes, 0);
 }
 
 TEST_F(ImageTerminal, UnRedimensionnementRedessineTout) {
