@@ -78,6 +78,17 @@ void place(DemiBlocs& d, std::string& s, int l, int c) {
     d.curseur_c = c;
 }
 
+// `n` blanks from cell (`l`, `c`) on.
+void blancs(std::string& s, int l, int c, int n) {
+    if (n <= 0) return;
+    s += "\x1b[";
+    ajoute_nombre(s, l + 1);
+    s += ';';
+    ajoute_nombre(s, c + 1);
+    s += 'H';
+    s.append(static_cast<std::size_t>(n), ' ');
+}
+
 void prend_palette(DemiBlocs& d, const Palette& p) {
     if (d.palette_connue && std::memcmp(d.palette, p, sizeof d.palette) == 0) return;
     std::memcpy(d.palette, p, sizeof d.palette);
@@ -199,21 +210,12 @@ void efface_a_la_bordure(std::string& s, const Palette& palette, bool vraies_cou
     s += "m\x1b[2J"; // erased in the background colour in force, by most terminals
     if (lignes <= 0 || colonnes <= 0 || static_cast<long long>(lignes) * colonnes > PEINTURE_MAX)
         return;
-    auto blancs = [&s](int l, int c, int n) {
-        if (n <= 0) return;
-        s += "\x1b[";
-        ajoute_nombre(s, l + 1);
-        s += ';';
-        ajoute_nombre(s, c + 1);
-        s += 'H';
-        s.append(static_cast<std::size_t>(n), ' ');
-    };
     for (int l = 0; l < lignes; ++l) {
         if (l < image.y0 || l >= image.y0 + image.rangees || image.largeur <= 0) {
-            blancs(l, 0, colonnes);
+            blancs(s, l, 0, colonnes);
         } else {
-            blancs(l, 0, std::min(image.x0, colonnes));
-            blancs(l, image.x0 + image.largeur, colonnes - image.x0 - image.largeur);
+            blancs(s, l, 0, std::min(image.x0, colonnes));
+            blancs(s, l, image.x0 + image.largeur, colonnes - image.x0 - image.largeur);
         }
     }
 }
