@@ -131,7 +131,7 @@ bool peut_ecrire(Nanosecondes attente) {
 // for the retrace: the rest of a held picture goes as soon as the terminal
 // takes it, so that it is on the screen whole long before the next picture.
 void ecrit_jusqu_a(Nanosecondes limite) {
-    for (;;) {
+    while (!terminal.perdu) {
         ecrit();
         if (terminal.perdu || terminal.envoye >= terminal.sortie.size()) return;
         const Nanosecondes reste = limite - horloge.maintenant();
