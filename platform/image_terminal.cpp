@@ -155,7 +155,7 @@ bool ecrit_ou_garde() {
 // input when it is this terminal (in the keyboard's mode), or on a terminal of
 // our own that echoes nothing. The answer to CSI c ends the wait; a terminal
 // that answers nothing is given a second.
-void demande(int fd_lecture) {
+void demande(int fd_lecture, std::string_view requete) {
     struct stat a {
     }, b{};
     const bool meme = isatty(STDIN_FILENO) == 1 && fstat(STDIN_FILENO, &a) == 0 &&
@@ -177,7 +177,7 @@ void demande(int fd_lecture) {
         reponses_attendues(fd_lecture, recue);
     }
     demandee = true;
-    terminal.sortie.assign(REQUETE_TERMINAL);
+    terminal.sortie.assign(requete);
     terminal.envoye = 0;
     const Nanosecondes limite = horloge.maintenant() + 1'000'000'000;
     ecrit_jusqu_a(limite);
@@ -227,12 +227,8 @@ bool terminal_ouvre() {
     terminal.perdu = false;
     console_reprise(); // a stop before now changes nothing here
     console_ecran_graphique(true);
-    if (!demandee) demande(lecture);
-    const char* term = std::getenv("TERM"); // set: the terminal takes sequences
-    const Environnement env{std::getenv("COLORTERM"), std::getenv("TMUX") != nullptr ||
-                                                          std::getenv("STY") != nullptr ||
-                                                          std::strncmp(term, "screen", 6) == 0 ||
-                                                          std::strncmp(term, "tmux", 4) == 0};
+    const Environnement env = environnement();
+    if (!demandee) demande(lecture, requete_terminal(env));
     terminal.demi_blocs = DemiBlocs{};
     terminal.demi_blocs.vraies_couleurs = vraies_couleurs(capacites, env);
     terminal.demi_blocs.demi = caracteres_utf8();

@@ -1,6 +1,7 @@
 #include "platform/requete_terminal.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,16 @@ const std::string_view REQUETE_TERMINAL =
     "\x1b[?2026$p"                               // synchronized output
     "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"      // a 24-bit colour, read back
     "\x1b[c"sv;                                  // Primary Device Attributes
+
+// A multiplexer takes a string (APC, DCS) as a title or a status line, or
+// passes it on to the terminal outside, whose answer comes after its own:
+// CSI sequences alone, which it answers or drops whole.
+const std::string_view REQUETE_MULTIPLEXEUR = "\x1b[?1;1;0S"
+                                              "\x1b[?2;1;0S"
+                                              "\x1b[14t"
+                                              "\x1b[16t"
+                                              "\x1b[?2026$p"
+                                              "\x1b[c"sv;
 
 namespace {
 
@@ -143,6 +154,18 @@ Rendu choisit_rendu(const Capacites& c, const Environnement& e) {
     if (c.kitty) return Rendu::kitty;
     if (c.sixel_da && c.registres >= 256) return Rendu::sixel;
     return Rendu::demi_blocs;
+}
+
+Environnement environnement() {
+    const char* term = std::getenv("TERM");
+    const std::string_view t = term != nullptr ? term : "";
+    const bool multiplexeur = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
+                              t.starts_with("screen") || t.starts_with("tmux");
+    return {std::getenv("COLORTERM"), multiplexeur};
+}
+
+std::string_view requete_terminal(const Environnement& e) {
+    return e.multiplexeur ? REQUETE_MULTIPLEXEUR : REQUETE_TERMINAL;
 }
 
 bool vraies_couleurs(const Capacites& c, const Environnement& e) {

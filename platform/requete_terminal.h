@@ -10,6 +10,8 @@ namespace toupie::plateforme {
 // The query, in one write. Primary Device Attributes last: every terminal
 // answers it, and in order, so its answer ends the wait.
 extern const std::string_view REQUETE_TERMINAL;
+// The same inside tmux or screen: what it answers or drops, nothing it keeps.
+extern const std::string_view REQUETE_MULTIPLEXEUR;
 
 struct Capacites {
     bool reponse_da = false; // the answer to CSI c came
@@ -43,6 +45,11 @@ struct Environnement {
     const char* colorterm; // $COLORTERM
     bool multiplexeur;     // inside tmux or screen ($TMUX, $STY)
 };
+
+// Read from the program's environment.
+Environnement environnement();
+// The query for this terminal.
+std::string_view requete_terminal(const Environnement& e);
 
 // Kitty graphics, then sixel with 256 registers at least, then half blocks.
 // Inside a multiplexer only what it reports itself in its CSI c answer.

@@ -320,5 +320,47 @@ TEST_F(PixelsDuTerminal, SansCouleursAssezLesDemiBlocs) {
     EXPECT_EQ(s.find("\x1b[0;48;"), 0u) << "the screen cleared to the border's colour";
 }
 
+// Inside tmux or screen, as their own environment says: the query holds no
+// string that the multiplexer would keep as a title or pass on outside.
+TEST_F(PixelsDuTerminal, DansUnMultiplexeurNiTitreNiChaine) {
+    struct Cas {
+        const char* nom;
+        const char* valeur;
+        const char* term;
+    };
+    const Cas cas[] = {{"TMUX", "/tmp/tmux-0/default,4242,0", "tmux-256color"},
+                       {"STY", "4243.pts-1.machine", "screen.xterm-256color"}};
+    const char* noms[] = {"TERM", "TMUX", "STY", "COLORTERM"};
+    std::optional<std::string> gardes[4];
+    for (int i = 0; i < 4; ++i)
+        if (const char* v = std::getenv(noms[i])) gardes[i] = v;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        for (const char* n : noms)
+            unsetenv(n);
+        setenv(c.nom, c.valeur, 1);
+        setenv("TERM", c.term, 1);
+        // tmux 3.3a's answer, byte for byte.
+        ASSERT_NO_FATAL_FAILURE(ouvre("\x1b[?1;2c", 30, 100, 1600, 960));
+        EXPECT_NE(requete.find("\x1b[c"), std::string::npos) << "asked";
+        for (const char* chaine : {"\x1b_", "\x1bP", "\x1b]", "\x1bk"})
+            EXPECT_EQ(requete.find(chaine), std::string::npos) << requete;
+        std::memset(memoire_video, 3, sizeof memoire_video);
+        const std::string s = montre_et_lit();
+        EXPECT_EQ(s.find("\x1b_"), std::string::npos);
+        EXPECT_EQ(s.find("\x1bP"), std::string::npos);
+        EXPECT_NE(s.find("48;5;"), std::string::npos) << "half blocks in 256 colours";
+        TearDown();
+        maitre = esclave = descripteur = -1;
+        ordre = nullptr;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (gardes[i])
+            setenv(noms[i], gardes[i]->c_str(), 1);
+        else
+            unsetenv(noms[i]);
+    }
+}
+
 } // namespace
 } // namespace toupie::plateforme

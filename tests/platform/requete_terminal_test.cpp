@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,78 @@ TEST(RequeteTerminal, LaRequeteFinitParCsiC) {
     EXPECT_EQ(REQUETE_TERMINAL.find("\x1b[c"), REQUETE_TERMINAL.size() - 3);
     // The colour set for the question is taken back before the end.
     EXPECT_LT(REQUETE_TERMINAL.find("\x1b[48;2;1;2;3m"), REQUETE_TERMINAL.find("\x1b[0m"));
+}
+
+// Every sequence of `q` is a CSI: ESC [, parameters, intermediates, one final byte.
+bool seulement_csi(std::string_view q) {
+    std::size_t i = 0;
+    while (i < q.size()) {
+        if (q[i] != '\x1b' || i + 1 >= q.size() || q[i + 1] != '[') return false;
+        i += 2;
+        while (i < q.size() && q[i] >= 0x30 && q[i] <= 0x3F)
+            ++i;
+        while (i < q.size() && q[i] >= 0x20 && q[i] <= 0x2F)
+            ++i;
+        if (i >= q.size() || q[i] < 0x40 || q[i] > 0x7E) return false;
+        ++i;
+    }
+    return true;
+}
+
+TEST(RequeteTerminal, DansUnMultiplexeurQueDesCsiQuIlRepondOuLaisse) {
+    struct Cas {
+        const char* term;
+        const char* tmux;
+        const char* sty;
+        bool multiplexeur;
+    };
+    const Cas cas_env[] = {
+        {"tmux-256color", "/tmp/tmux-0/default,4242,0", nullptr, true},
+        {"screen.xterm-256color", nullptr, "4243.pts-1.machine", true},
+        {"xterm-256color", "/tmp/tmux-0/default,4242,0", nullptr, true}, // TERM set over
+        {"screen-256color", nullptr, nullptr, true}, // through ssh: only TERM tells
+        {"xterm-256color", nullptr, nullptr, false},
+        {nullptr, nullptr, nullptr, false},
+    };
+    const char* noms[] = {"TERM", "TMUX", "STY", "COLORTERM"};
+    std::optional<std::string> gardes[4];
+    for (int i = 0; i < 4; ++i)
+        if (const char* v = std::getenv(noms[i])) gardes[i] = v;
+    const auto pose = [](const char* nom, const char* valeur) {
+        if (valeur != nullptr)
+            setenv(nom, valeur, 1);
+        else
+            unsetenv(nom);
+    };
+    for (const Cas& c : cas_env) {
+        SCOPED_TRACE(c.term != nullptr ? c.term : "(no TERM)");
+        pose("TERM", c.term);
+        pose("TMUX", c.tmux);
+        pose("STY", c.sty);
+        unsetenv("COLORTERM");
+        const Environnement env = environnement();
+        EXPECT_EQ(env.multiplexeur, c.multiplexeur);
+        const std::string_view q = requete_terminal(env);
+        EXPECT_TRUE(q.ends_with("\x1b[c"));
+        if (!c.multiplexeur) {
+            EXPECT_EQ(q, REQUETE_TERMINAL);
+            continue;
+        }
+        // tmux takes an APC as the pane's title, screen as its status line.
+        EXPECT_TRUE(seulement_csi(q)) << q;
+        // What tmux 3.3a answers to it.
+        lu = {};
+        Tri t;
+        t.lus = "\x1b[?1;2c";
+        trie(t, 0, recue);
+        EXPECT_TRUE(t.fin_des_reponses);
+        EXPECT_EQ(t.touches, "");
+        EXPECT_EQ(choisit_rendu(lu, env), Rendu::demi_blocs);
+        EXPECT_FALSE(vraies_couleurs(lu, env));
+    }
+    EXPECT_FALSE(seulement_csi(REQUETE_TERMINAL)) << "the check sees a string";
+    for (int i = 0; i < 4; ++i)
+        pose(noms[i], gardes[i] ? gardes[i]->c_str() : nullptr);
 }
 
 } // namespace

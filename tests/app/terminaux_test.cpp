@@ -1,0 +1,582 @@
+// The viewer in the real terminals users have, each under a virtual X server
+// and typed through as a user would: the picture found on a screenshot from
+// the screen alone is the frame at the angle shown, nearest-scaled, within the
+// terminal's rounding, with the border's colour around it; after the end the
+// terminal is as it was: its settings, its main screen and its cursor as it
+// reports them, its title and the multiplexer's, no picture left.
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/image.h"
+#include "geometry/vecteur.h"
+#include "model/asc.h"
+#include "platform/couleurs_256.h"
+#include "platform/vga.h"
+#include "render/dessin.h"
+#include "render/tampon.h"
+#include "tests/support/ecran_x.h"
+#include "tests/support/image_ecran.h"
+#include "tests/support/niveaux.h"
+#include "tests/support/terminal.h"
+
+namespace toupie {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Boite;
+using test::Capture;
+using test::Dossier;
+using test::Grille;
+using test::Trame;
+
+// Every frame of the cube, as a terminal of 24-bit colour shows it, and as
+// one of 256 colours does (the entry the viewer picks, in the standard palette).
+const std::vector<Trame>& trames(bool couleurs_256) {
+    static std::vector<Trame> vraies, indexees;
+    if (vraies.empty()) {
+        loadASC(TOUPIE_MODELS_DIR "/cube.asc");
+        preparepal();
+        precalc();
+        normalise(&lumiere);
+        const auto& p = palette_dac();
+        std::uint32_t couleur[256], couleur_256[256];
+        for (int i = 0; i < 256; ++i) {
+            const int r = test::NIVEAU_8[p[i][0]], g = test::NIVEAU_8[p[i][1]],
+                      b = test::NIVEAU_8[p[i][2]];
+            couleur[i] = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
+            int rgb[3];
+            plateforme::couleur_256(plateforme::index_256(r, g, b), rgb);
+            couleur_256[i] =
+                std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | std::uint32_t(rgb[2]);
+        }
+        for (int a = 0; a < 360; ++a) {
+            compose_image(static_cast<std::int16_t>(a));
+            Trame v(LARGEUR_VGA * HAUTEUR_VGA), w(v.size());
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const auto k = static_cast<unsigned char>(virtuel[i]);
+                v[i] = couleur[k];
+                w[i] = couleur_256[k];
+            }
+            vraies.push_back(std::move(v));
+            indexees.push_back(std::move(w));
+        }
+    }
+    return couleurs_256 ? indexees : vraies;
+}
+
+// A command's standard output.
+std::string sortie_de(const std::string& cmd) {
+    std::string s;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (f == nullptr) return s;
+    char t[4096];
+    for (std::size_t n; (n = std::fread(t, 1, sizeof t, f)) > 0;)
+        s.append(t, n);
+    pclose(f);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+bool existe(const std::string& chemin) {
+    struct stat s {};
+    return stat(chemin.c_str(), &s) == 0;
+}
+
+// Waits for `condition`, looking again every 20 ms, at most `delai`.
+bool attend(const std::function<bool()>& condition, std::chrono::milliseconds delai) {
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= fin) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// The process waits for a key: blocked reading its terminal, or polling it.
+bool attend_une_touche(int pid) {
+    const std::string s = test::lit_fichier("/proc/" + std::to_string(pid) + "/syscall");
+    std::istringstream in(s);
+    long numero = -1;
+    std::string premier;
+    in >> numero >> premier;
+    if (numero == SYS_read) return premier == "0x0";
+    for (const long n : {
+#ifdef SYS_poll
+             long(SYS_poll),
+#endif
+#ifdef SYS_select
+             long(SYS_select),
+#endif
+             long(SYS_ppoll), long(SYS_pselect6)})
+        if (numero == n) return true;
+    return false;
+}
+
+long lectures(int pid) { // read calls made so far
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    std::string mot;
+    long n = -1;
+    while (in >> mot)
+        if (mot == "syscr:") in >> n;
+    return n;
+}
+
+// A screenshot that holds still: two alike in a row.
+std::optional<Capture> capture_stable(const std::string& display, const Dossier& d) {
+    auto avant = test::capture(display, d);
+    for (int i = 0; i < 50 && avant; ++i) {
+        std::this_thread::sleep_for(40ms);
+        auto apres = test::capture(display, d);
+        if (!apres) return apres;
+        if (apres->pixels == avant->pixels) return apres;
+        avant = std::move(apres);
+    }
+    return avant;
+}
+
+enum class Multiplexeur { aucun, tmux, screen };
+
+struct CasTerminal {
+    const char* nom = "";
+    const char* taille_x = "640x480";   // the virtual screen
+    std::vector<std::string> argv = {}; // the terminal, up to the command it runs
+    std::vector<std::string> env = {};  // the terminal's environment, beside the test's own
+    const char* classe = "";            // its window's class, for xdotool
+    Grille grille = Grille::pixels;
+    int ecart = 0;                 // what the terminal's colour rounding may give
+    bool couleurs_256 = false;     // the terminal is told 256 colours only
+    std::uint32_t fond = 0xFFFFFF; // its background
+    Multiplexeur multiplexeur = Multiplexeur::aucun;
+    const char* locale = "C.UTF-8";
+    int pixels_min = 0;        // the window is at least this wide and high
+    bool peut_manquer = false; // may open no window under Xvfb (OpenGL, Qt)
+};
+
+void PrintTo(const CasTerminal& c, std::ostream* os) {
+    *os << c.nom;
+}
+
+std::string nom_du_cas(const testing::TestParamInfo<CasTerminal>& i) {
+    return i.param.nom;
+}
+
+const std::vector<std::string> XTERM_BLANC = {"xterm", "-bg", "white", "-fg", "black"};
+
+std::vector<std::string> avec(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::string> xterm(std::vector<std::string> options) {
+    return avec(XTERM_BLANC, options);
+}
+
+// kitty in a window of that size; it needs OpenGL, in software under Xvfb.
+CasTerminal kitty(const char* nom, const char* ecran, int largeur, int hauteur) {
+    return {.nom = nom,
+            .taille_x = ecran,
+            .argv = {"kitty", "-o", "background=#ffffff", "-o", "foreground=#000000", "-o",
+                     "initial_window_width=" + std::to_string(largeur), "-o",
+                     "initial_window_height=" + std::to_string(hauteur), "-o",
+                     "remember_window_size=no"},
+            .env = {"LIBGL_ALWAYS_SOFTWARE=1"},
+            .classe = "kitty",
+            .grille = Grille::pixels,
+            .pixels_min = std::min(largeur, hauteur) > 1000 ? 1001 : 0,
+            .peut_manquer = true};
+}
+
+const CasTerminal cas_terminaux[] = {
+    {.nom = "xterm_demi_blocs_24_bits",
+     .taille_x = "640x480",
+     .argv = xterm({"-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::demi_blocs},
+    {.nom = "xterm_vt340_80x24",
+     .taille_x = "640x480",
+     .argv =
+         xterm({"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::pixels,
+     .ecart = 1},
+    {.nom = "xterm_vt340_plus_de_1000_pixels",
+     .taille_x = "1600x1400",
+     .argv =
+         xterm({"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry", "200x90+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::pixels,
+     .ecart = 1,
+     .pixels_min = 1001},
+    // Sixel with the VT340's 16 registers only: half blocks.
+    {.nom = "xterm_16_registres",
+     .taille_x = "640x480",
+     .argv =
+         xterm({"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 16", "-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::demi_blocs},
+    {.nom = "mlterm_fond_blanc",
+     .taille_x = "1024x768",
+     .argv = {"mlterm", "-bg", "white", "-fg", "black", "-g", "80x24"},
+     .classe = "mlterm",
+     .grille = Grille::pixels,
+     .ecart = 2},
+    {.nom = "mlterm_fond_noir",
+     .taille_x = "1024x768",
+     .argv = {"mlterm", "-bg", "black", "-fg", "white", "-g", "80x24"},
+     .classe = "mlterm",
+     .grille = Grille::pixels,
+     .ecart = 2,
+     .fond = 0x000000},
+    kitty("kitty_petit", "1024x768", 640, 480),
+    kitty("kitty_grand", "1600x1200", 1400, 1100),
+    // Qt on X without a session bus; a fixed title, not the running program's name.
+    {.nom = "konsole",
+     .taille_x = "1024x768",
+     .argv = {"konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p",
+              "LocalTabTitleFormat=toupie", "-p", "RemoteTabTitleFormat=toupie"},
+     .env = {"QT_QPA_PLATFORM=xcb"},
+     .classe = "konsole",
+     .grille = Grille::pixels,
+     .fond = 0x232627,
+     .peut_manquer = true},
+    // The multiplexers in an xterm that says its 256 colours; no 24-bit colour inside.
+    {.nom = "tmux_dans_xterm",
+     .taille_x = "640x480",
+     .argv = xterm({"-tn", "xterm-256color", "-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::demi_blocs,
+     .couleurs_256 = true,
+     .multiplexeur = Multiplexeur::tmux},
+    {.nom = "screen_dans_xterm",
+     .taille_x = "640x480",
+     .argv = xterm({"-tn", "xterm-256color", "-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::demi_blocs,
+     .couleurs_256 = true,
+     .multiplexeur = Multiplexeur::screen},
+    // No UTF-8: blanks on coloured backgrounds, one pixel a cell.
+    {.nom = "xterm_locale_non_utf8",
+     .taille_x = "640x480",
+     .argv = xterm({"-geometry", "80x24+0+0"}),
+     .env = {"LANG=C", "LC_ALL=C"},
+     .classe = "xterm",
+     .grille = Grille::cellules,
+     .locale = "C"},
+    {.nom = "xterm_40x12",
+     .taille_x = "640x480",
+     .argv = xterm({"-geometry", "40x12+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::demi_blocs},
+};
+
+class TerminalReel : public testing::TestWithParam<CasTerminal> {};
+
+// The script the terminal runs: the settings before and after, the viewer's
+// process id, its exit status; then it stays, so the window does.
+std::string script(const CasTerminal& c, const Dossier& d) {
+    const std::string& p = d.chemin();
+    return "cd " + p +
+           "\n"
+           "stty -g > avant.tmp && mv avant.tmp avant\n"
+           "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec env -u DISPLAY -u COLORTERM "
+           "LC_ALL=" +
+           c.locale +
+           " " TOUPIE_BIN "'\n"
+           "echo $? > statut\n"
+           "stty -g > apres.tmp\n"
+           // The screen and the cursor, as the terminal says: until it is silent for 0.5 s.
+           "stty raw -echo min 0 time 5\n"
+           "printf '\\033[?1049$p\\033[?25$p\\033[c'\n"
+           "cat > modes\n"
+           "stty \"$(cat apres.tmp)\"\n"
+           "mv apres.tmp apres\n"
+           "exec sleep 600\n";
+}
+
+// The modes the terminal reports after the end (DECRPM), from the answers the
+// script read: 1 set, 2 reset, 0 when the terminal said nothing of it.
+int mode_rapporte(const std::string& reponses, int mode) {
+    const std::string debut = "\x1b[?" + std::to_string(mode) + ";";
+    const std::size_t i = reponses.find(debut);
+    if (i == std::string::npos || i + debut.size() + 2 >= reponses.size()) return 0;
+    return reponses.compare(i + debut.size() + 1, 2, "$y") == 0 ? reponses[i + debut.size()] - '0'
+                                                                : 0;
+}
+
+// The terminal's background in the whole cells around a picture of cells.
+long fond_autour_des_cellules(const Capture& c, const Boite& f, const test::Trouvee& t,
+                              std::uint32_t fond) {
+    const Boite& b = t.boite;
+    const int cl = t.cellule_l, ch = t.cellule_h;
+    const int gauche = b.x0 - (b.x0 - f.x0) / cl * cl;
+    const int droite = b.x0 + b.largeur + (f.x0 + f.largeur - b.x0 - b.largeur) / cl * cl;
+    const int haut = b.y0 - (b.y0 - f.y0) / ch * ch;
+    const int bas = b.y0 + b.hauteur + (f.y0 + f.hauteur - b.y0 - b.hauteur) / ch * ch;
+    long n = 0;
+    for (int y = haut; y < bas; ++y)
+        for (int x = gauche; x < droite; ++x)
+            if (c.at(x, y) == fond) ++n;
+    return n;
+}
+
+// Around a picture of pixels, whose cells are not known: from each side of the
+// picture out to the window's edge, through its middle, the pixels of the
+// terminal's background past what its margin and a part of a cell may leave.
+long fond_autour_des_pixels(const Capture& c, const Boite& f, const Boite& b, std::uint32_t fond) {
+    constexpr int MARGE = 26;
+    const int mx = b.x0 + b.largeur / 2, my = b.y0 + b.hauteur / 2;
+    long n = 0;
+    const auto chemin = [&](int x, int y, int dx, int dy) {
+        long k = 0;
+        for (; x >= f.x0 && x < f.x0 + f.largeur && y >= f.y0 && y < f.y0 + f.hauteur;
+             x += dx, y += dy)
+            if (c.at(x, y) == fond) ++k;
+        if (k > MARGE) n += k;
+    };
+    chemin(b.x0 - 1, my, -1, 0);
+    chemin(b.x0 + b.largeur, my, 1, 0);
+    chemin(mx, b.y0 - 1, 0, -1);
+    chemin(mx, b.y0 + b.hauteur, 0, 1);
+    return n;
+}
+
+// A screenshot kept beside the test, to look at after a failure.
+std::string sauve(const Capture& c, const CasTerminal& cas, const char* quand) {
+    const std::string f =
+        std::filesystem::absolute("TerminalReel_" + std::string(cas.nom) + "_" + quand + ".ppm")
+            .string();
+    return test::ecrit_ppm(c, f) ? f : "(not written)";
+}
+
+struct Nettoyage { // commands run however the test ends
+    std::vector<std::string> commandes;
+    ~Nettoyage() {
+        for (const auto& c : commandes)
+            (void)std::system(c.c_str());
+    }
+};
+
+TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
+    const CasTerminal& cas = GetParam();
+    if (!test::outil(cas.argv[0].c_str()) || !test::outil("xdotool") || !test::outil("xwd"))
+        GTEST_SKIP() << cas.argv[0] << ", xdotool or xwd missing";
+    if (cas.multiplexeur == Multiplexeur::tmux && !test::outil("tmux")) GTEST_SKIP() << "no tmux";
+    if (cas.multiplexeur == Multiplexeur::screen && !test::outil("screen"))
+        GTEST_SKIP() << "no screen";
+    const test::ServeurX x(cas.taille_x);
+    ASSERT_FALSE(x.display.empty());
+    Dossier d;
+    d.copie(TOUPIE_MODELS_DIR "/cube.asc", "cube.asc");
+    const std::string p = d.chemin();
+    d.ecrit("lance.sh", script(cas, d));
+    // Nothing of the machine's user: a home, settings and runtime folder of the test's own.
+    std::vector<std::string> env = {"HOME=" + p, "XDG_CONFIG_HOME=" + p + "/config",
+                                    "XDG_RUNTIME_DIR=" + p, "LANG=C.UTF-8",
+                                    "SCREENDIR=" + p + "/s"};
+    env.insert(env.end(), cas.env.begin(), cas.env.end());
+    std::vector<std::string> argv = cas.argv;
+    Nettoyage nettoyage;
+    const std::string tmux = "tmux -S " + p + "/tmux.sock";
+    const std::string session = "toupie" + std::to_string(getpid());
+    if (cas.multiplexeur == Multiplexeur::tmux) {
+        argv = avec(argv, {"-e", "tmux", "-S", p + "/tmux.sock", "-f", "/dev/null", "new-session",
+                           "sh " + p + "/lance.sh"});
+        nettoyage.commandes.push_back(tmux + " kill-server >/dev/null 2>&1");
+    } else if (cas.multiplexeur == Multiplexeur::screen) {
+        mkdir((p + "/s").c_str(), 0700);
+        argv = avec(argv, {"-e", "screen", "-S", session, "sh", p + "/lance.sh"});
+        nettoyage.commandes.push_back("SCREENDIR=" + p + "/s screen -S " + session +
+                                      " -X quit >/dev/null 2>&1");
+    } else {
+        argv = avec(argv, {"-e", "sh", p + "/lance.sh"});
+    }
+    const test::TerminalX t(x.display, argv, env);
+    if (!test::xdotool(x.display, "search --sync --class " + std::string(cas.classe))) {
+        if (cas.peut_manquer) GTEST_SKIP() << cas.nom << " opened no window under Xvfb here";
+        FAIL() << cas.nom << " opened no window under Xvfb";
+    }
+    ASSERT_TRUE(attend([&] { return existe(p + "/pid"); }, 20s)) << "the viewer never started";
+    const int pid = std::atoi(test::lit_fichier(p + "/pid").c_str());
+    const auto pret = [&] { return attend_une_touche(pid); };
+    ASSERT_TRUE(attend(pret, 10s)) << "no menu";
+    const auto f = test::fenetre(x.display, cas.classe);
+    ASSERT_TRUE(f);
+    if (cas.pixels_min > 0) {
+        ASSERT_TRUE(f->largeur >= cas.pixels_min && f->hauteur >= cas.pixels_min)
+            << "a window of " << f->largeur << "x" << f->hauteur;
+    }
+    const auto titre = [&] {
+        return sortie_de("DISPLAY=" + x.display + " xdotool search --class " + cas.classe +
+                         " getwindowname 2>/dev/null");
+    };
+    const auto titre_multiplexeur = [&]() -> std::string {
+        if (cas.multiplexeur == Multiplexeur::tmux)
+            return sortie_de(tmux + " display-message -p '#{pane_title}' 2>/dev/null");
+        if (cas.multiplexeur == Multiplexeur::screen)
+            return sortie_de("SCREENDIR=" + p + "/s screen -S " + session +
+                             " -Q title 2>/dev/null");
+        return "";
+    };
+    const std::string titre_avant = titre(), titre_multiplexeur_avant = titre_multiplexeur();
+    long n = lectures(pid);
+    ASSERT_TRUE(test::tape(x.display, cas.classe, "1\n"));
+    ASSERT_TRUE(attend([&] { return lectures(pid) > n && pret(); }, 10s)) << "no statistics";
+    ASSERT_TRUE(test::tape(x.display, cas.classe, "\n"));
+
+    // The animation: screenshots until one shows a frame whole.
+    const test::Recherche r{cas.grille, cas.ecart};
+    const auto& images = trames(cas.couleurs_256);
+    test::Trouvee meilleure;
+    std::optional<Capture> vue;
+    // A screenshot may catch a picture half drawn: several looked at, for 8 s and
+    // five pictures at least (a slow build takes longer over each), 30 s at most.
+    const auto debut = std::chrono::steady_clock::now();
+    int vues = 0;
+    while (std::chrono::steady_clock::now() < debut + 30s &&
+           (std::chrono::steady_clock::now() < debut + 8s || vues < 5)) {
+        auto c = test::capture(x.display, d);
+        ASSERT_TRUE(c);
+        const test::Trouvee tr = test::trouve_image(*c, *f, images, r);
+        if (tr.angle >= 0) ++vues;
+        if (tr.angle >= 0 && (meilleure.angle < 0 || tr.ecarts < meilleure.ecarts)) {
+            meilleure = tr;
+            vue = std::move(c);
+            if (tr.ecarts == 0) break;
+        } else if (!vue) {
+            vue = std::move(c);
+        }
+    }
+    if (meilleure.angle < 0 || meilleure.ecarts != 0) {
+        const std::string fichier = vue ? sauve(*vue, cas, "animation") : "(no screenshot)";
+        ADD_FAILURE() << "no frame matches the screen: best angle " << meilleure.angle << " with "
+                      << meilleure.ecarts << " pixels off in " << meilleure.boite.largeur << "x"
+                      << meilleure.boite.hauteur << " at " << meilleure.boite.x0 << ","
+                      << meilleure.boite.y0 << "; the screen is in " << fichier;
+    } else {
+        const Boite& b = meilleure.boite;
+        // 4:3 in the terminal's real pixels, within a grid unit each way.
+        const int unite_h =
+            cas.grille == Grille::demi_blocs ? meilleure.cellule_h / 2 : meilleure.cellule_h;
+        EXPECT_LE(std::abs(b.largeur * 3 - b.hauteur * 4),
+                  3 * meilleure.cellule_l + 4 * unite_h + 2)
+            << b.largeur << "x" << b.hauteur << " in cells of " << meilleure.cellule_l << "x"
+            << meilleure.cellule_h;
+        // Around the picture the border's colour, not the terminal's background.
+        if (cas.fond != 0) {
+            const long clairs = cas.grille == Grille::pixels
+                                    ? fond_autour_des_pixels(*vue, *f, b, cas.fond)
+                                    : fond_autour_des_cellules(*vue, *f, meilleure, cas.fond);
+            if (clairs > 0)
+                ADD_FAILURE() << clairs
+                              << " pixels of the terminal's background around the picture: "
+                              << sauve(*vue, cas, "animation");
+        }
+    }
+
+    // The end: the viewer gone, the terminal as it was.
+    ASSERT_TRUE(test::tape(x.display, cas.classe, "q"));
+    ASSERT_TRUE(attend([&] { return existe(p + "/apres"); }, 10s)) << "the viewer did not end";
+    EXPECT_EQ(test::lit_fichier(p + "/statut"), "0\n");
+    EXPECT_EQ(test::lit_fichier(p + "/apres"), test::lit_fichier(p + "/avant"))
+        << "the terminal's settings changed";
+    const auto apres = capture_stable(x.display, d);
+    ASSERT_TRUE(apres);
+    long restes = 0;
+    for (int y = f->y0; y < std::min(apres->hauteur, f->y0 + f->hauteur); ++y)
+        for (int xx = f->x0; xx < std::min(apres->largeur, f->x0 + f->largeur); ++xx)
+            if (test::objet(apres->at(xx, y))) ++restes;
+    EXPECT_EQ(restes, 0) << "a picture stayed on the screen";
+    const std::string modes = test::lit_fichier(p + "/modes");
+    EXPECT_NE(mode_rapporte(modes, 1049), 1) << "left on the alternate screen";
+    EXPECT_NE(mode_rapporte(modes, 25), 2) << "the cursor left hidden";
+    if (cas.multiplexeur == Multiplexeur::tmux) { // tmux answers no DECRQM: asked of it
+        EXPECT_EQ(sortie_de(tmux + " display-message -p '#{alternate_on} #{cursor_flag}'"), "0 1");
+    }
+    long fond = 0;
+    for (int y = f->y0; y < std::min(apres->hauteur, f->y0 + f->hauteur); ++y)
+        for (int xx = f->x0; xx < std::min(apres->largeur, f->x0 + f->largeur); ++xx)
+            if (apres->at(xx, y) == cas.fond) ++fond;
+    if (fond * 2 < long(f->largeur) * f->hauteur)
+        ADD_FAILURE() << "the terminal's background did not come back: "
+                      << sauve(*apres, cas, "fin");
+    EXPECT_EQ(titre(), titre_avant);
+    EXPECT_EQ(titre_multiplexeur(), titre_multiplexeur_avant);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminaux, TerminalReel, testing::ValuesIn(cas_terminaux), nom_du_cas);
+
+// The search itself, on screens drawn here as a terminal would: the frame, its
+// box and its cells found back; a picture with a band lost is not taken.
+TEST(RechercheImage, LaTrameEtSaBoiteRetrouveesDUnEcranDessine) {
+    struct Cas {
+        const char* nom;
+        Grille grille;
+        int colonnes, rangees; // the grid: pixels, or cells
+        int cl, ch, coupe;     // a cell in pixels; the upper half's height
+        Boite boite;
+        std::uint32_t fond;
+        bool bande_perdue;
+    };
+    const Cas cas[] = {
+        {"sixel", Grille::pixels, 398, 299, 1, 1, 0, {43, 2, 398, 299}, 0xFFFFFF, false},
+        {"demi_blocs", Grille::demi_blocs, 64, 24, 6, 13, 7, {50, 2, 384, 312}, 0xFFFFFF, false},
+        {"blancs", Grille::cellules, 58, 22, 7, 14, 0, {21, 14, 406, 308}, 0x000000, false},
+        {"bande_perdue", Grille::pixels, 398, 299, 1, 1, 0, {43, 2, 398, 299}, 0xFFFFFF, true},
+    };
+    const auto& images = trames(false);
+    const int angle = 37;
+    const Trame& t = images[angle];
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Capture e;
+        e.largeur = 640;
+        e.hauteur = 480;
+        e.pixels.assign(640 * 480, c.fond);
+        const bool demi = c.grille == Grille::demi_blocs;
+        const int n_y = demi ? 2 * c.rangees : c.rangees;
+        for (int y = 0; y < c.boite.hauteur; ++y)
+            for (int x = 0; x < c.boite.largeur; ++x) {
+                const int gx = x / c.cl, dans = y % c.ch;
+                const int gy = demi ? 2 * (y / c.ch) + (dans >= c.coupe ? 1 : 0) : y / c.ch;
+                const int sx = (2 * gx + 1) * LARGEUR_VGA / (2 * c.colonnes);
+                const int sy = (2 * gy + 1) * HAUTEUR_VGA / (2 * n_y);
+                std::uint32_t v = t[static_cast<std::size_t>(sy * LARGEUR_VGA + sx)];
+                if (c.bande_perdue && y >= 120 && y < 126) v = c.fond; // a sixel band
+                e.pixels[static_cast<std::size_t>((c.boite.y0 + y) * 640 + c.boite.x0 + x)] = v;
+            }
+        const test::Trouvee tr = test::trouve_image(e, {0, 0, 640, 480}, images, {c.grille, 0});
+        if (c.bande_perdue) {
+            EXPECT_GT(tr.ecarts, 0);
+            continue;
+        }
+        EXPECT_EQ(tr.ecarts, 0);
+        // The cube's frames repeat every quarter turn.
+        EXPECT_EQ(tr.angle % 90, angle % 90);
+        EXPECT_EQ(tr.boite.x0, c.boite.x0);
+        EXPECT_EQ(tr.boite.y0, c.boite.y0);
+        EXPECT_EQ(tr.boite.largeur, c.boite.largeur);
+        EXPECT_EQ(tr.boite.hauteur, c.boite.hauteur);
+        EXPECT_EQ(tr.cellule_l, c.cl);
+        EXPECT_EQ(tr.cellule_h, c.ch);
+    }
+}
+
+} // namespace
+} // namespace toupie
