@@ -369,7 +369,7 @@ struct Nettoyage { // commands run however the test ends
     std::vector<std::string> commandes;
     ~Nettoyage() {
         for (const auto& c : commandes)
-            (void)std::system(c.c_str());
+            (void)!std::system(c.c_str());
     }
 };
 
