@@ -384,6 +384,7 @@ TEST(Console, SansTerminal) {
     ASSERT_EQ(pipe(sortie), 0);
     ASSERT_EQ(pipe(compte_rendu), 0);
     ASSERT_EQ(pipe(top), 0);
+    std::fflush(nullptr); // the child's flush below must find none of our output
     const pid_t f = fork();
     ASSERT_GE(f, 0);
     if (f == 0) {
