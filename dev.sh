@@ -29,6 +29,8 @@ WEB_PACKAGES=(emscripten nodejs chromium python3)
 say() { printf 'dev.sh: %s\n' "$*" >&2; }
 
 installe() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+# apt's lists have a version of it (a name only referred to has none).
+disponible() { apt-cache show --no-all-versions "$1" 2>/dev/null | grep -q '^Package:'; }
 
 # The packages to ask apt for, of those given: the optional ones that this
 # release's archive lacks left out, and npm added for the page when the node to
@@ -38,8 +40,7 @@ a_demander() { # web(0|1) packages...
     local web=$1 p
     shift
     for p in "$@"; do
-        if [[ " ${TEST_OPTIONAL[*]} " == *" $p "* ]] &&
-            ! apt-cache show --no-all-versions "$p" >/dev/null 2>&1; then
+        if [[ " ${TEST_OPTIONAL[*]} " == *" $p "* ]] && ! disponible "$p"; then
             say "$p is not in this release's archive: its tests will be skipped"
             continue
         fi
@@ -71,8 +72,7 @@ need() {
     # only with others, or when apt's lists have it.
     if [ "$optionnel" -eq 1 ]; then
         for p in "${TEST_OPTIONAL[@]}"; do
-            if ! installe "$p" && { [ ${#missing[@]} -gt 0 ] ||
-                apt-cache show --no-all-versions "$p" >/dev/null 2>&1; }; then
+            if ! installe "$p" && { [ ${#missing[@]} -gt 0 ] || disponible "$p"; }; then
                 missing+=("$p")
             fi
         done
