@@ -94,6 +94,11 @@ TerminalX::TerminalX(const std::string& display, const std::vector<std::string>&
         dup2(nul, STDIN_FILENO);
         dup2(nul, STDOUT_FILENO);
         dup2(nul, STDERR_FILENO);
+        // Nothing of the caller's display, locale or multiplexer reaches the
+        // terminal or what it runs: a case gives what it needs in `env`.
+        for (const char* v : {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "COLORTERM", "TMUX", "STY",
+                              "LANG", "LC_ALL", "LC_CTYPE"})
+            unsetenv(v);
         setenv("DISPLAY", display.c_str(), 1);
         for (const auto& e : env)
             putenv(strdup(e.c_str()));
