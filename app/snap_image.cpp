@@ -64,7 +64,7 @@ void au_signal(int sig) {
 void surveille(const std::string& temporaire) {
     if (temporaire.size() >= sizeof temporaire_en_cours) return;
     std::memcpy(temporaire_en_cours, temporaire.c_str(), temporaire.size() + 1);
-    struct sigaction sa {};
+    struct sigaction sa = {};
     sa.sa_handler = au_signal;
     sigemptyset(&sa.sa_mask);
     for (std::size_t i = 0; i < std::size(SIGNAUX); ++i) {
@@ -86,7 +86,7 @@ void fin_de_surveillance() {
 bool suit_les_liens(const char* chemin, std::string& cible, int& err) {
     std::filesystem::path p = chemin;
     for (int sauts = 0;; ++sauts) {
-        struct stat st {};
+        struct stat st = {};
         if (lstat(p.c_str(), &st) != 0) {
             if (errno == ENOENT) break;
             err = errno;
@@ -143,7 +143,7 @@ std::FILE* ouvre_temporaire(Sortie& s, bool existe, mode_t ancien, int& err) {
 bool ouvre(const char* chemin, Sortie& s, std::string& erreur) {
     int err = chemin[0] == '\0' ? ENOENT : 0;
     if (err == 0 && suit_les_liens(chemin, s.cible, err)) {
-        struct stat st {};
+        struct stat st = {};
         const bool existe = stat(s.cible.c_str(), &st) == 0;
         if (existe && !S_ISREG(st.st_mode)) {
             s.f = std::fopen(chemin, "wb");

@@ -329,8 +329,7 @@ void ecrit_jusqu_a(std::chrono::steady_clock::time_point limite) {
 // our own that echoes nothing. The answer to CSI c ends the wait; a terminal
 // that answers nothing is given a second.
 void demande(int fd_lecture) {
-    struct stat a {
-    }, b{};
+    struct stat a = {}, b = {};
     const bool meme = isatty(STDIN_FILENO) == 1 && fstat(STDIN_FILENO, &a) == 0 &&
                       fstat(terminal.fd, &b) == 0 && a.st_rdev == b.st_rdev;
     if (meme) {

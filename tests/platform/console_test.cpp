@@ -265,8 +265,7 @@ TEST(Console, TerminalRenduAChaqueFin) {
 
 // A signal ignored by whoever started the program stays ignored.
 TEST(Console, UnSignalIgnoreAuDepartLeReste) {
-    struct sigaction ignore {
-    }, avant{};
+    struct sigaction ignore = {}, avant = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGUSR1, &ignore, &avant); // inherited by the child
     Terminal t(scenario("signal"));
