@@ -13,6 +13,7 @@
 #     REF         what is checked out (default: that repository's HEAD)
 #   MIRROR        Debian mirror (default http://deb.debian.org/debian)
 #   KEEP=1        leaves the system in place (its mounts removed) to look into
+#   JOURNAL=FILE  keeps the whole output of ./dev.sh test there
 # Needs root and debootstrap. Status 0 when both commands did what they should.
 set -euo pipefail
 
@@ -123,10 +124,12 @@ dedans NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt -- \
     </dev/null || test_ok=0
 t1=$(date +%s)
 apres=$(paquets)
+journal=$racine/root/toupie/build/dev-test.log
+[ -z "${JOURNAL:-}" ] || cp "$journal" "$JOURNAL"
 if [ "$test_ok" -eq 1 ]; then
-    grep -E 'tests passed|checks: |^# (pass|fail)' "$racine/root/toupie/build/dev-test.log" >&2 || true
+    grep -E 'tests passed|checks: [a-z -]+:|checks: all|^(# |ℹ )(pass|fail|skipped) ' "$journal" >&2 || true
 else
-    tail -n 80 "$racine/root/toupie/build/dev-test.log" >&2
+    tail -n 80 "$journal" >&2
 fi
 
 # 2. The viewer in a pseudo-terminal, as a user in a terminal starts it.
