@@ -141,17 +141,8 @@ Accord angle_demi_blocs(const Capture& c, const Boite& b) {
 // The terminal's white background on the screen (the rest of the screen is
 // the server's black root): where its window shows, found from the pixels.
 Boite zone_blanche(const Capture& c) {
-    int x0 = c.largeur, y0 = c.hauteur, x1 = -1, y1 = -1;
-    for (int y = 0; y < c.hauteur; ++y)
-        for (int x = 0; x < c.largeur; ++x)
-            if (c.at(x, y) == 0xFFFFFF) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
-    if (x1 < 0) return {};
-    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    return test::boite_si(c, {0, 0, c.largeur, c.hauteur},
+                          [](std::uint32_t p) { return p == 0xFFFFFF; });
 }
 
 // Screenshots until `condition` holds of one, for `delai` at most; the last one.
