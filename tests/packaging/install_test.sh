@@ -157,9 +157,12 @@ paquet)
     [ "$(champ Version)" = "$version" ] || echec "Version: $(champ Version)"
     [ -n "$(champ Maintainer)" ] || echec "no Maintainer"
     [ "$(champ Description | wc -l)" -gt 2 ] || echec "Description: $(champ Description)"
-    # Worked out from the linked libraries, not written by hand.
+    # Worked out from the linked libraries, not written by hand; Debian 13 renamed
+    # some for its 64-bit time (libpng16-16t64).
+    depends=", $(champ Depends),"
     for lib in libc6 libstdc++6 libsdl2-2.0-0 libxcb1 libpng16-16 libgif7; do
-        [[ ", $(champ Depends)," == *", $lib "* || ", $(champ Depends)," == *", $lib,"* ]] ||
+        [[ $depends == *", $lib "* || $depends == *", $lib,"* ||
+            $depends == *", ${lib}t64 "* || $depends == *", ${lib}t64,"* ]] ||
             echec "Depends lacks $lib: $(champ Depends)"
     done
 
