@@ -393,8 +393,8 @@ bool terminal_ouvre() {
     const char* term = std::getenv("TERM");
     const Environnement env{term, std::getenv("COLORTERM"),
                             std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
-                                std::strncmp(term, "screen", 6) == 0 ||
-                                std::strncmp(term, "tmux", 4) == 0};
+                                (term != nullptr && (std::strncmp(term, "screen", 6) == 0 ||
+                                                     std::strncmp(term, "tmux", 4) == 0))};
     terminal.vraies_couleurs = vraies_couleurs(capacites, env);
     terminal.pixels.rendu = choisit_rendu(capacites, env);
     terminal.pixels_lignes = terminal.pixels_colonnes = terminal.pixels_x = terminal.pixels_y = -1;
