@@ -76,6 +76,7 @@ function reveille() {
       l();
     } catch (e) {
       if (!(e instanceof Object && e.name === 'ExitStatus')) throw e;
+      termine(e.status); // exit() in the program, as emscripten 3.1.69 reports it
     }
   }
 }
@@ -268,6 +269,7 @@ const pont = {
 let fini = false; // the program has ended; the page says so once the console shows it
 
 function termine(statut) {
+  if (fini) return; // told by quit, then by the ExitStatus it throws
   fini = true;
   lecteur = null;
   // Once the terminal has taken all that the program wrote.
@@ -295,6 +297,8 @@ async function demarre() {
   fin.hidden = true;
   terminal.reset();
   montreConsole();
+  // The end of the program: emscripten 3.1.6 (Debian 12) calls quit; later
+  // ones (Debian 13) throw the ExitStatus that the catches below take.
   const module = await creeToupie({
     toupie: pont,
     quit(statut, exception) {
@@ -315,6 +319,7 @@ async function demarre() {
     module._exit(retour); // atexit, stdio flushed, then quit
   } catch (e) {
     if (!(e instanceof Object && e.name === 'ExitStatus')) throw e;
+    termine(e.status);
   }
 }
 
