@@ -127,7 +127,8 @@ apres=$(paquets)
 journal=$racine/root/toupie/build/dev-test.log
 [ -z "${JOURNAL:-}" ] || cp "$journal" "$JOURNAL"
 if [ "$test_ok" -eq 1 ]; then
-    grep -E 'tests passed|checks: [a-z -]+:|checks: all|^(# |ℹ )(pass|fail|skipped) ' "$journal" >&2 || true
+    grep -E 'tests passed|\(Skipped\)|checks: [a-z -]+:|checks: all|^(# |ℹ )(pass|fail|skipped) ' \
+        "$journal" >&2 || true
 else
     tail -n 80 "$journal" >&2
 fi
