@@ -32,15 +32,21 @@ commit=$(git -C "$depot" rev-parse --verify "$ref^{commit}") || { say "no commit
 
 racine=$(mktemp -d "${TMPDIR:-/var/tmp}/debian-neuve-$release.XXXXXX")
 montes=() # in the order mounted
+enfant=   # the long step under way, run aside so that a signal is seen at once
 
 # Whatever happens: the processes left inside ended, the mounts removed
 # (innermost first), and the folder deleted only once nothing is mounted there.
 nettoie() {
     local statut=$? p i
     trap - EXIT INT TERM HUP
+    set +e # every step of the cleaning is tried
     for p in /proc/[0-9]*; do
         [ "$(readlink "$p/root" 2>/dev/null)" = "$racine" ] && kill -KILL "${p#/proc/}" 2>/dev/null
     done
+    if [ -n "$enfant" ]; then
+        kill -TERM "$enfant" 2>/dev/null
+        wait "$enfant" 2>/dev/null
+    fi
     for ((i = ${#montes[@]} - 1; i >= 0; i--)); do
         umount "${montes[i]}" 2>/dev/null || umount -l "${montes[i]}" 2>/dev/null ||
             say "could not unmount ${montes[i]}"
@@ -57,6 +63,16 @@ nettoie() {
 }
 trap nettoie EXIT
 trap 'say interrupted; exit 130' INT TERM HUP
+
+# A long step, in the background: the shell waits for it, and a signal ends the wait.
+etape() {
+    "$@" &
+    enfant=$!
+    local statut=0
+    wait "$enfant" || statut=$?
+    enfant=
+    return "$statut"
+}
 
 monte() { # destination, then mount's arguments
     local cible=$racine/$1
@@ -78,7 +94,7 @@ paquets() { dedans -- dpkg-query -W -f='${db:Status-Status}\n' | grep -c '^insta
 
 debut=$(date +%s)
 say "debootstrap of $release (minbase, git, ca-certificates) into $racine"
-if ! debootstrap --variant=minbase --include=git,ca-certificates "$release" "$racine" "$miroir" \
+if ! etape debootstrap --variant=minbase --include=git,ca-certificates "$release" "$racine" "$miroir" \
     >"$racine.debootstrap.log" 2>&1; then
     tail -n 30 "$racine.debootstrap.log" >&2
     rm -f "$racine.debootstrap.log"
@@ -119,7 +135,7 @@ say "bare system ready: $avant packages; $(git -C "$depot" log -1 --format='%h %
 say "./dev.sh test (log: build/dev-test.log inside, its end below on a failure)"
 t0=$(date +%s)
 test_ok=1
-dedans NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt -- \
+etape dedans NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt -- \
     /bin/sh -c 'cd /root/toupie && mkdir -p build && ./dev.sh test >build/dev-test.log 2>&1' \
     </dev/null || test_ok=0
 t1=$(date +%s)
