@@ -14,39 +14,108 @@ appel=$PWD # where a relative install prefix is taken from
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libxcb1-dev libx11-dev libpng-dev libgif-dev libncurses-dev zlib1g-dev)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang clang-tidy
-               libclang-rt-14-dev xvfb xauth python3
-               desktop-file-utils man-db dpkg-dev file
-               libsixel-dev xterm kitty x11-apps xdotool) # the terminal picture's tests
+# Unversioned names: the same lists on Debian 12 and 13.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang clang-tidy clang-format
+               libclang-rt-dev xvfb xauth xfonts-base
+               desktop-file-utils man-db dpkg-dev file lintian appstream
+               libsixel-dev xterm kitty konsole tmux screen x11-apps x11-utils xdotool) # real terminals
+# Installed where the release has them (Debian 13 has no mlterm); their tests are skipped elsewhere.
+TEST_OPTIONAL=(mlterm)
 DEB_PACKAGES=(dpkg-dev file) # cpack's DEB generator works out the dependencies with dpkg-shlibdeps
-# The page: Debian's emscripten, node for its optimiser and for npm, chromium for the test.
+# The page: Debian's emscripten, node for its optimiser and for npm, chromium for the test,
+# python3 for the server of ./dev.sh web.
 WEB_PACKAGES=(emscripten nodejs chromium python3)
 
 say() { printf 'dev.sh: %s\n' "$*" >&2; }
 
-# Installs the Debian packages that are not there yet.
-need() {
-    local missing=()
+installe() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+# apt's lists have a version of it (a name only referred to has none).
+disponible() { apt-cache show --no-all-versions "$1" 2>/dev/null | grep -q '^Package:'; }
+
+# The packages to ask apt for, of those given: the optional ones that this
+# release's archive lacks left out, and npm added for the page when the node to
+# be had does not bring its own (some builds of nodejs do, and then conflict
+# with Debian's npm package).
+a_demander() { # web(0|1) packages...
+    local web=$1 p
+    shift
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+        if [[ " ${TEST_OPTIONAL[*]} " == *" $p "* ]] && ! disponible "$p"; then
+            say "$p is not in this release's archive: its tests will be skipped"
+            continue
+        fi
+        printf '%s\n' "$p"
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$web" -eq 1 ] && ! command -v npm >/dev/null 2>&1 && ! installe npm &&
+        ! apt-cache show --no-all-versions nodejs 2>/dev/null | grep -Eq '^Provides:.*\bnpm\b'; then
+        printf '%s\n' npm
+    fi
+}
+
+# Installs the Debian packages that are not there yet, in one apt-get call for
+# every stage of the command, so that apt resolves them together; recommended
+# packages are left out (one of xterm's breaks Debian 12's chromium). The word
+# `web` stands for the page's packages, `optional` for TEST_OPTIONAL.
+need() {
+    local web=0 optionnel=0 missing=() p
+    for p in "$@"; do
+        case "$p" in
+            web) web=1 ;;
+            optional) optionnel=1 ;;
+            *) installe "$p" || missing+=("$p") ;;
+        esac
+    done
+    if [ "$web" -eq 1 ]; then
+        for p in "${WEB_PACKAGES[@]}"; do installe "$p" || missing+=("$p"); done
+    fi
+    # An optional package that this release lacks is not asked for every time:
+    # only with others, or when apt's lists have it.
+    if [ "$optionnel" -eq 1 ]; then
+        for p in "${TEST_OPTIONAL[@]}"; do
+            if ! installe "$p" && { [ ${#missing[@]} -gt 0 ] || disponible "$p"; }; then
+                missing+=("$p")
+            fi
+        done
+    fi
+    if [ ${#missing[@]} -eq 0 ] && { [ "$web" -eq 0 ] || command -v npm >/dev/null 2>&1; }; then
+        return 0
+    fi
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
         if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-            sudo=(sudo)
-        elif command -v sudo >/dev/null 2>&1 && [ -t 0 ]; then
-            sudo=(sudo)
+            sudo=(sudo -n)
         else
-            say "missing packages: ${missing[*]}"
-            say "install them as root, then run this again:"
-            say "  apt-get install -y ${missing[*]}"
+            mapfile -t missing < <(a_demander "$web" "${missing[@]}")
+            [ ${#missing[@]} -eq 0 ] && return 0
+            say "missing packages; install them as root (su, or sudo), then run this again:"
+            printf 'apt-get update && apt-get install -y --no-install-recommends %s\n' \
+                "${missing[*]}" >&2
             exit 1
         fi
     fi
-    say "installing: ${missing[*]}"
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    local journal
+    journal=$(mktemp)
+    say "updating apt's lists"
+    if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >"$journal" 2>&1; then
+        cat "$journal" >&2
+        rm -f "$journal"
+        say "apt-get update failed (its messages above)"
+        exit 1
+    fi
+    mapfile -t missing < <(a_demander "$web" "${missing[@]}")
+    if [ ${#missing[@]} -eq 0 ]; then
+        rm -f "$journal"
+        return 0
+    fi
+    say "installing ${missing[*]} and what they need (this may take minutes)"
+    if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+        --no-install-recommends "${missing[@]}" >"$journal" 2>&1; then
+        tail -n 60 "$journal" >&2
+        rm -f "$journal"
+        say "apt-get install failed (its messages above)"
+        exit 1
+    fi
+    rm -f "$journal"
 }
 
 build() { # preset [targets...]
@@ -65,12 +134,6 @@ programmes() {
     cmake --build build/run --target toupie toupie-snap
 }
 
-# npm comes with some builds of nodejs (and then conflicts with Debian's npm package).
-need_web() {
-    need "${WEB_PACKAGES[@]}"
-    command -v npm >/dev/null 2>&1 || need npm
-}
-
 # The page's npm packages, exactly as the committed lock file has them, in build/npm.
 npm_paquets() {
     mkdir -p build/npm
@@ -84,7 +147,6 @@ npm_paquets() {
 # prebuilt libraries are in its own frozen cache (readable by anyone), so no
 # EM_CACHE is set.
 page_web() {
-    need_web
     npm_paquets
     export NODE_PATH=/usr/share/nodejs
     cmake --preset web >/dev/null
@@ -144,7 +206,7 @@ case "$cmd" in
         say "built build/$deb (sudo apt install ./build/$deb installs it)"
         ;;
     test)
-        need "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+        need "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" optional web
         build debug
         ctest --preset debug
         build release # optimised code warns and computes differently: built and run too
@@ -156,7 +218,7 @@ case "$cmd" in
         test_web build/release/toupie-snap
         ;;
     bench)
-        need "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+        need "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" web
         build release
         for b in build/release/bench/bench_*; do [ -x "$b" ] && "$b"; done
         if [ -x bench/boucle.sh ]; then bench/boucle.sh; fi
@@ -164,10 +226,12 @@ case "$cmd" in
         NODE_PATH=build/npm/node_modules node bench/page.cjs build/web
         ;;
     build-web)
+        need "${BUILD_PACKAGES[@]}" web
         page_web
         echo "dev.sh: built the page into build/web (any static web server can host it)" >&2
         ;;
     web)
+        need "${BUILD_PACKAGES[@]}" web
         page_web
         echo "dev.sh: toupie on http://127.0.0.1:8000/ (Ctrl-C stops the server)" >&2
         exec python3 -m http.server --bind 127.0.0.1 8000 --directory build/web

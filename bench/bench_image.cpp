@@ -127,6 +127,15 @@ BENCHMARK_CAPTURE(image_modele, spindle, "spindle.asc");
 BENCHMARK(image_pire_cas);
 BENCHMARK(tri_150_inverse);
 
+// A run that ended in an error or was skipped: Google Benchmark 1.8 replaced
+// the flag of 1.7 (Debian 12) with a state (Debian 13).
+template <class R> bool sans_temps(const R& r) {
+    if constexpr (requires { r.error_occurred; })
+        return r.error_occurred;
+    else
+        return static_cast<bool>(r.skipped);
+}
+
 // Keeps the time of every benchmark of the run, so that the ratios to the
 // clear and copy, measured in the same run, can be printed at the end.
 class Releve : public benchmark::ConsoleReporter {
@@ -134,7 +143,7 @@ class Releve : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs) {
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+            if (!sans_temps(r) && r.run_type == Run::RT_Iteration)
                 temps[r.benchmark_name()] = r.GetAdjustedRealTime();
         }
     }

@@ -198,7 +198,7 @@ void reprend() {
 }
 
 void defaut_et_releve(int sig) {
-    struct sigaction sa {};
+    struct sigaction sa = {};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
@@ -211,7 +211,7 @@ void defaut_et_releve(int sig) {
 
 // What each ending signal did before us: the default action, or a sanitizer's
 // report of a crash.
-struct sigaction avant_nous[NSIG] {};
+struct sigaction avant_nous[NSIG] = {};
 
 void au_signal_fin(int sig, siginfo_t* info, void*) {
     rend_terminal();
@@ -225,7 +225,7 @@ void au_signal_fin(int sig, siginfo_t* info, void*) {
     defaut_et_releve(sig); // the default action gives the conventional status
 }
 
-struct sigaction action_arret {};
+struct sigaction action_arret = {};
 
 void a_l_arret(int) { // Ctrl-Z
     const int e = errno;
@@ -265,7 +265,7 @@ void a_la_sortie() {
 // Installs `sa` for `sig` unless whoever started us ignores it (nohup, a
 // shell without job control); `avant` gets the former action.
 void installe(int sig, struct sigaction sa, struct sigaction* avant) {
-    struct sigaction ancienne {};
+    struct sigaction ancienne = {};
     if (sigaction(sig, nullptr, &ancienne) != 0 || ancienne.sa_handler == SIG_IGN) return;
     if (avant) *avant = ancienne;
     sa.sa_mask = asynchrones;
@@ -298,7 +298,7 @@ void prepare() {
         sigaddset(&asynchrones, sig);
     sigaddset(&asynchrones, SIGTSTP);
     sigaddset(&asynchrones, SIGCONT);
-    struct sigaction sa {};
+    struct sigaction sa = {};
     sa.sa_sigaction = au_signal_fin;
     sa.sa_flags = SA_SIGINFO;
     for (const int sig : SIGNAUX_FIN)

@@ -340,11 +340,13 @@ bool fenetre_ouvre() {
     // console (nor, over SSH without X forwarding, the remote machine's), and
     // no library message on the terminal when there is none. SDL_VIDEODRIVER
     // in the environment still has the last word.
-    const bool wayland =
-        std::getenv("WAYLAND_DISPLAY") != nullptr && *std::getenv("WAYLAND_DISPLAY") != '\0';
+    const auto donnee = [](const char* nom) {
+        const char* v = std::getenv(nom);
+        return v != nullptr && *v != '\0';
+    };
+    const bool wayland = donnee("WAYLAND_DISPLAY");
     if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
-        const bool x11 = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0' &&
-                         serveur_x_repond();
+        const bool x11 = donnee("DISPLAY") && serveur_x_repond();
         if (!x11 && !wayland) return false;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
     }

@@ -156,8 +156,7 @@ bool ecrit_ou_garde() {
 // our own that echoes nothing. The answer to CSI c ends the wait; a terminal
 // that answers nothing is given a second.
 void demande(int fd_lecture, std::string_view requete) {
-    struct stat a {
-    }, b{};
+    struct stat a = {}, b = {};
     const bool meme = isatty(STDIN_FILENO) == 1 && fstat(STDIN_FILENO, &a) == 0 &&
                       fstat(terminal.fd, &b) == 0 && a.st_rdev == b.st_rdev;
     if (meme) {

@@ -36,7 +36,7 @@ TScan scanline[200];
 std::int16_t miny;
 std::int16_t maxy;
 
-void swap(float& x, float& y) {
+void swap(float& x, float& y) noexcept {
     const float temp = x;
     x = y;
     y = temp;

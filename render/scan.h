@@ -16,7 +16,7 @@ extern TScan scanline[200];
 extern std::int16_t miny;
 extern std::int16_t maxy;
 
-void swap(float& x, float& y);
+void swap(float& x, float& y) noexcept;
 // Walks one edge into scanline. The ends are those of 16-bit points; rows
 // above the picture are walked but not recorded, the walk stops at row 200,
 // and miny, maxy stay in 0 to 200.

@@ -84,9 +84,21 @@ run_fuzz() {
     done
 }
 
+# A tool that is not installed is a finding of its own, said here and not
+# only in a log.
+absent() { # program package
+    say "$1 is not installed (package $2): ./dev.sh test installs it"
+    failures+=("$1 not installed")
+}
+
 run_tidy() {
     local tidy
-    tidy=$(command -v run-clang-tidy || command -v run-clang-tidy-14)
+    # Debian names the script after clang's version, and links the plain name in some releases.
+    tidy=$(command -v run-clang-tidy || ls /usr/bin/run-clang-tidy-* 2>/dev/null | sort -V | tail -n 1 || true)
+    if [ -z "$tidy" ] || ! command -v clang-tidy >/dev/null 2>&1; then
+        absent clang-tidy clang-tidy
+        return
+    fi
     # The debug build's compile commands (dev.sh test has configured it).
     if [ ! -f build/debug/compile_commands.json ]; then
         cmake --preset debug >/dev/null
@@ -114,14 +126,23 @@ run_tidy() {
 }
 
 run_format() {
+    if ! command -v clang-format >/dev/null 2>&1; then
+        absent clang-format clang-format
+        return
+    fi
     say "clang-format on every C++ file"
     local fichiers
     mapfile -t fichiers < <(git ls-files -co --exclude-standard -- '*.cpp' '*.h')
     if clang-format --dry-run --Werror "${fichiers[@]}" 2>build/clang-format.log; then
         summary+=("clang-format: clean")
     else
-        grep -E 'error:' build/clang-format.log | cut -d: -f1 | sort -u >&2 || true
-        failures+=("clang-format (log: build/clang-format.log; fix with clang-format -i)")
+        if grep -q 'error:' build/clang-format.log; then
+            grep -E 'error:' build/clang-format.log | cut -d: -f1 | sort -u >&2
+            failures+=("clang-format (log: build/clang-format.log; fix with clang-format -i)")
+        else
+            head -n 20 build/clang-format.log >&2 # not the layout: clang-format itself failed
+            failures+=("clang-format did not run (log: build/clang-format.log)")
+        fi
     fi
 }
 

@@ -219,6 +219,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
       l();
     } catch (e) {
       if (!(e instanceof Object && e.name === 'ExitStatus')) throw e;
+      termine(e.status); // exit() in the program, as emscripten 3.1.69 reports it
     }
   }
 
@@ -671,6 +672,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
   let fini = false; // the program has ended; the page says so once the console shows it
 
   function termine(statut) {
+    if (fini) return; // told by quit, then by the ExitStatus it throws
     fini = true;
     lecteur = null;
     // Once the terminal has taken all that the program wrote.
@@ -727,6 +729,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
       module._exit(retour); // atexit, stdio flushed, then quit
     } catch (e) {
       if (!(e instanceof Object && e.name === 'ExitStatus')) throw e;
+      termine(e.status); // later emscriptens (Debian 13) throw it without calling quit
     }
   }
 

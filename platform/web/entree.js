@@ -3,15 +3,27 @@
 // blocks: the program's stack is put aside (Asyncify) and taken up again when
 // they come, so that the C library's own reading (scanf's path, getch's
 // read) stays as it is.
+// The reading of a descriptor's vectors is SYSCALLS.doReadv in Debian 12's
+// emscripten (3.1.6), a library function of its own in Debian 13's (3.1.69):
+// chosen here, when the library is read. fd_read keeps the signature that
+// emscripten gives it.
+var readvAPart = Object.prototype.hasOwnProperty.call(LibraryManager.library, '$doReadv');
 mergeInto(LibraryManager.library, {
-  fd_read__deps: ['$SYSCALLS', '$Asyncify'],
-  fd_read__sig: 'iiiii',
+  $toupieReadv__deps: readvAPart ? ['$doReadv'] : ['$SYSCALLS'],
+  $toupieReadv: readvAPart
+    ? function (stream, iov, iovcnt) {
+        return doReadv(stream, iov, iovcnt);
+      }
+    : function (stream, iov, iovcnt) {
+        return SYSCALLS.doReadv(stream, iov, iovcnt);
+      },
+  fd_read__deps: ['$SYSCALLS', '$Asyncify', '$toupieReadv'],
   fd_read: function (fd, iov, iovcnt, pnum) {
     function lis() {
       if (fd === 0) Module['toupie'].debutLecture();
       try {
         var stream = SYSCALLS.getStreamFromFD(fd);
-        var num = SYSCALLS.doReadv(stream, iov, iovcnt);
+        var num = toupieReadv(stream, iov, iovcnt);
         HEAP32[pnum >> 2] = num;
         return 0;
       } catch (e) {

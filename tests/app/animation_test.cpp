@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -82,46 +83,91 @@ bool proches(std::uint32_t a, std::uint32_t b, int ecart) {
     return true;
 }
 
-// The angle whose frame, scaled into `b` by nearest neighbour, is what the
-// screen shows, each channel within `ecart`; -1 if none.
-int angle_montre(const Capture& c, const Boite& b, int ecart) {
+// The frame that matches the screen best: its angle and the number of pixels
+// (or half blocks) that differ; none differ when it is the one shown.
+struct Accord {
+    int angle = -1;
+    long ecarts = -1;
+};
+
+// Each frame scaled into `b` by nearest neighbour against the screen, each
+// channel within `ecart`; a frame is given up once it is worse than the best.
+Accord angle_montre(const Capture& c, const Boite& b, int ecart) {
     const auto& t = trames();
+    Accord meilleur;
     for (int a = 0; a < 360; ++a) {
         const auto& f = t.images[static_cast<std::size_t>(a)];
-        bool bon = true;
-        for (int y = 0; y < b.hauteur && bon; ++y) {
+        long ecarts = 0;
+        for (int y = 0; y < b.hauteur; ++y) {
             const int sy = (2 * y + 1) * HAUTEUR_VGA / (2 * b.hauteur);
-            for (int x = 0; x < b.largeur && bon; ++x) {
+            for (int x = 0; x < b.largeur; ++x) {
                 const int sx = (2 * x + 1) * LARGEUR_VGA / (2 * b.largeur);
-                bon = proches(c.at(b.x0 + x, b.y0 + y),
-                              f[static_cast<std::size_t>(sy * LARGEUR_VGA + sx)], ecart);
+                ecarts += !proches(c.at(b.x0 + x, b.y0 + y),
+                                   f[static_cast<std::size_t>(sy * LARGEUR_VGA + sx)], ecart);
             }
+            if (meilleur.ecarts >= 0 && ecarts >= meilleur.ecarts) break;
         }
-        if (bon) return a;
+        if (meilleur.ecarts < 0 || ecarts < meilleur.ecarts) meilleur = {a, ecarts};
+        if (ecarts == 0) break;
     }
-    return -1;
+    return meilleur;
 }
 
 // The same for half blocks (cells of 6x13 pixels): in each cell, the upper
 // pixel's colour at its top, the lower one's at its bottom, exact.
-int angle_demi_blocs(const Capture& c, const Boite& b) {
+Accord angle_demi_blocs(const Capture& c, const Boite& b) {
     const int colonnes = b.largeur / 6, rangees = b.hauteur / 13;
     const auto& t = trames();
+    Accord meilleur;
     for (int a = 0; a < 360; ++a) {
         const auto& f = t.images[static_cast<std::size_t>(a)];
-        bool bon = true;
-        for (int r = 0; r < rangees && bon; ++r)
-            for (int col = 0; col < colonnes && bon; ++col) {
+        long ecarts = 0;
+        for (int r = 0; r < rangees; ++r) {
+            for (int col = 0; col < colonnes; ++col) {
                 const int sx = (2 * col + 1) * LARGEUR_VGA / (2 * colonnes);
                 const int haut = (4 * r + 1) * HAUTEUR_VGA / (4 * rangees);
                 const int bas = (4 * r + 3) * HAUTEUR_VGA / (4 * rangees);
                 const int x = b.x0 + col * 6 + 3, y = b.y0 + r * 13;
-                bon = c.at(x, y + 1) == f[static_cast<std::size_t>(haut * LARGEUR_VGA + sx)] &&
-                      c.at(x, y + 11) == f[static_cast<std::size_t>(bas * LARGEUR_VGA + sx)];
+                ecarts += (c.at(x, y + 1) != f[static_cast<std::size_t>(haut * LARGEUR_VGA + sx)]) +
+                          (c.at(x, y + 11) != f[static_cast<std::size_t>(bas * LARGEUR_VGA + sx)]);
             }
-        if (bon) return a;
+            if (meilleur.ecarts >= 0 && ecarts >= meilleur.ecarts) break;
+        }
+        if (meilleur.ecarts < 0 || ecarts < meilleur.ecarts) meilleur = {a, ecarts};
+        if (ecarts == 0) break;
     }
-    return -1;
+    return meilleur;
+}
+
+// The terminal's white background on the screen (the rest of the screen is
+// the server's black root): where its window shows, found from the pixels.
+Boite zone_blanche(const Capture& c) {
+    return test::boite_si(c, {0, 0, c.largeur, c.hauteur},
+                          [](std::uint32_t p) { return p == 0xFFFFFF; });
+}
+
+// Screenshots until `condition` holds of one, for `delai` at most; the last one.
+template <class Condition>
+std::optional<Capture> attend_ecran(const std::string& display, const Dossier& d,
+                                    Condition condition,
+                                    std::chrono::milliseconds delai = 20000ms) {
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    std::optional<Capture> c;
+    do {
+        c = capture(display, d);
+        if (c && condition(*c)) break;
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < fin);
+    return c;
+}
+
+// The pixels of `z` in `c`, to see a screen change.
+std::vector<std::uint32_t> contenu(const Capture& c, const Boite& z) {
+    std::vector<std::uint32_t> v;
+    for (int y = z.y0; y < z.y0 + z.hauteur; ++y)
+        for (int x = z.x0; x < z.x0 + z.largeur; ++x)
+            v.push_back(c.at(x, y));
+    return v;
 }
 
 struct CasTerminal {
@@ -164,44 +210,87 @@ void verifie(const CasTerminal& cas, const std::string& display, Boite& vue, int
         if (cas.peut_manquer) GTEST_SKIP() << cas.nom << " opened no window under Xvfb";
         FAIL() << cas.nom << " opened no window under Xvfb";
     }
-    std::this_thread::sleep_for(1s); // the menu
+    // The menu: the terminal's white background, with text, the same twice over.
+    Boite zone;
+    std::vector<std::uint32_t> avant;
+    const auto stable = [&](const Capture& c) {
+        zone = zone_blanche(c);
+        if (zone.largeur == 0) return false;
+        auto v = contenu(c, zone);
+        const bool oui = v == avant && test::boite(c, zone).largeur > 0;
+        avant = std::move(v);
+        return oui;
+    };
+    ASSERT_TRUE(attend_ecran(display, d, stable)) << "no screenshot";
+    ASSERT_GT(zone.largeur, 0) << cas.nom << " shows no white background";
+    const std::vector<std::uint32_t> menu = avant;
     ASSERT_TRUE(tape(display, cas.classe, "1\n"));
-    std::this_thread::sleep_for(300ms);
+    // The model's counts: another screen, the same twice over.
+    attend_ecran(display, d, [&](const Capture& c) {
+        auto v = contenu(c, zone);
+        const bool oui = v != menu && v == avant;
+        avant = std::move(v);
+        return oui;
+    });
     ASSERT_TRUE(tape(display, cas.classe, "\n"));
-    std::this_thread::sleep_for(1500ms); // the query, then pictures
-    angle = -1;
-    Boite image;
-    for (int essai = 0; essai < 10 && angle < 0; ++essai) {
-        const auto c = capture(display, d);
-        ASSERT_TRUE(c);
-        const auto f = fenetre(display, cas.classe);
-        ASSERT_TRUE(f);
-        const Boite texte = test::boite(*c, *f);
-        ASSERT_GT(texte.largeur, 0) << "nothing drawn";
-        // Within a pixel of it: the window's edge on the screen may hide the text area's first.
-        for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
-            image = cas.cadre(texte);
-            image.x0 += dx;
-            image.y0 += dy;
-            angle =
-                cas.demi_blocs ? angle_demi_blocs(*c, image) : angle_montre(*c, image, cas.ecart);
-            if (angle >= 0) break;
-        }
-        vue = {image.x0 - f->x0, image.y0 - f->y0, image.largeur, image.hauteur};
-        if (angle >= 0) {
-            EXPECT_EQ(hors_du_cadre(*c, texte, image), 0) << "pixels not black around the picture";
-        }
+    const auto f = fenetre(display, cas.classe);
+    ASSERT_TRUE(f);
+    // The picture: where it is in the text area (all that is not the terminal's
+    // white), within a pixel of it: the window's edge on the screen may hide the
+    // text area's first.
+    Accord meilleur;
+    const std::string meilleure = d.chemin() + "/meilleure.xwd";
+    attend_ecran(
+        display, d,
+        [&](const Capture& c) {
+            const Boite texte = test::boite(c, zone);
+            if (texte.largeur == 0) return false;
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+                Boite b = cas.cadre(texte);
+                b.x0 += dx;
+                b.y0 += dy;
+                const Accord a =
+                    cas.demi_blocs ? angle_demi_blocs(c, b) : angle_montre(c, b, cas.ecart);
+                if (meilleur.ecarts < 0 || a.ecarts < meilleur.ecarts) {
+                    meilleur = a;
+                    vue = {b.x0 - f->x0, b.y0 - f->y0, b.largeur, b.hauteur};
+                    std::rename((d.chemin() + "/ecran.xwd").c_str(), meilleure.c_str());
+                }
+                if (a.ecarts == 0) {
+                    EXPECT_EQ(hors_du_cadre(c, texte, b), 0)
+                        << "pixels not black around the picture";
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000ms);
+    ASSERT_GT(vue.largeur, 0) << "nothing drawn";
+    angle = meilleur.ecarts == 0 ? meilleur.angle : -1;
+    if (angle < 0) {
+        // Kept for whoever looks into it: convert xwd:FILE out.png shows it.
+        std::string nom = std::string("echec-") + cas.nom + ".xwd";
+        std::replace(nom.begin(), nom.end(), ' ', '_');
+        const std::string garde = std::filesystem::absolute(nom).string();
+        std::filesystem::copy_file(meilleure, garde,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ADD_FAILURE() << "closest frame: angle " << meilleur.angle << ", " << meilleur.ecarts
+                      << (cas.demi_blocs ? " half blocks" : " pixels") << " differ in "
+                      << vue.largeur << "x" << vue.hauteur << " at " << vue.x0 << "," << vue.y0
+                      << " of the window; screenshot in " << garde;
     }
     // The end: no picture left behind on the main screen.
     ASSERT_TRUE(tape(display, cas.classe, "q"));
-    std::this_thread::sleep_for(700ms);
-    const auto fin = capture(display, d);
-    ASSERT_TRUE(fin);
     int bleus = 0;
-    for (const auto p : fin->pixels) {
-        const int r = int(p >> 16), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-        if (b > r + 40 && b > g + 40) ++bleus;
-    }
+    const auto fin = attend_ecran(display, d, [&](const Capture& c) {
+        bleus = 0;
+        for (const auto p : c.pixels) {
+            const int r = int(p >> 16), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+            if (b > r + 40 && b > g + 40) ++bleus;
+        }
+        return bleus == 0;
+    });
+    ASSERT_TRUE(fin);
     EXPECT_EQ(bleus, 0) << "a picture stayed on the screen";
 }
 

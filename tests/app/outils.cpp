@@ -66,8 +66,8 @@ Resultat lance_avec_tubes(const std::string& dossier, std::string_view entree,
         dup2(err[1], STDERR_FILENO);
         for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             close(fd);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+            unsetenv(v);
         if (chdir(dossier.c_str()) != 0) _exit(126);
         execl(programme.c_str(), programme.c_str(), static_cast<char*>(nullptr));
         _exit(127);

@@ -194,8 +194,12 @@ paquet)
     [ -n "$(champ Maintainer)" ] || echec "no Maintainer"
     [ "$(champ Description | wc -l)" -gt 2 ] || echec "Description: $(champ Description)"
     # Worked out from the linked libraries, not written by hand: the programs'
-    # required, the window module's only recommended.
-    tient() { [[ ", $(champ "$1")," == *", $2 "* || ", $(champ "$1")," == *", $2,"* ]]; }
+    # required, the window module's only recommended. Debian 13 renamed some
+    # for its 64-bit time (libpng16-16t64).
+    tient() {
+        local l=", $(champ "$1"),"
+        [[ $l == *", $2 "* || $l == *", $2,"* || $l == *", ${2}t64 "* || $l == *", ${2}t64,"* ]]
+    }
     for lib in libc6 libstdc++6 libtinfo6 zlib1g libpng16-16 libgif7; do
         tient Depends $lib || echec "Depends lacks $lib: $(champ Depends)"
     done

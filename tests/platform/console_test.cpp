@@ -265,8 +265,7 @@ TEST(Console, TerminalRenduAChaqueFin) {
 
 // A signal ignored by whoever started the program stays ignored.
 TEST(Console, UnSignalIgnoreAuDepartLeReste) {
-    struct sigaction ignore {
-    }, avant{};
+    struct sigaction ignore = {}, avant = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGUSR1, &ignore, &avant); // inherited by the child
     Terminal t(scenario("signal"));
@@ -384,6 +383,7 @@ TEST(Console, SansTerminal) {
     ASSERT_EQ(pipe(sortie), 0);
     ASSERT_EQ(pipe(compte_rendu), 0);
     ASSERT_EQ(pipe(top), 0);
+    std::fflush(nullptr); // the child's flush below must find none of our output
     const pid_t f = fork();
     ASSERT_GE(f, 0);
     if (f == 0) {

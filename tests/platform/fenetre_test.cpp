@@ -388,15 +388,14 @@ TEST_F(Fenetre, LesSignauxRestentANous) {
     const int signaux[2] = {SIGINT, SIGTERM};
     for (void (*gestion)(int) : {rien, SIG_DFL}) {
         affichage_ferme();
-        struct sigaction nous {
-        }, avant[2]{};
+        struct sigaction nous = {}, avant[2] = {};
         nous.sa_handler = gestion;
         sigemptyset(&nous.sa_mask);
         for (int i = 0; i < 2; ++i)
             sigaction(signaux[i], &nous, &avant[i]);
         ASSERT_NO_FATAL_FAILURE(ouvre());
         for (int i = 0; i < 2; ++i) {
-            struct sigaction vu {};
+            struct sigaction vu = {};
             sigaction(signaux[i], nullptr, &vu);
             EXPECT_EQ(vu.sa_handler, gestion) << signaux[i];
         }

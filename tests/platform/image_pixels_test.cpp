@@ -21,6 +21,7 @@
 #include "platform/coeur.h"
 #include "platform/image_terminal.h"
 #include "platform/vga.h"
+#include "tests/support/environnement.h"
 
 namespace toupie::plateforme {
 namespace {
@@ -197,6 +198,13 @@ class PixelsDuTerminal : public testing::Test {
             outp(PORT_DAC_DONNEES, c);
     }
     static inline const Sortie* const seulement_terminal[] = {&sortie_terminal, nullptr};
+    // A terminal that takes escape sequences, UTF-8, no multiplexer: the rest
+    // is said by the answers alone.
+    test::VariablesFixees variables{{"TERM", "xterm-256color"},
+                                    {"LC_ALL", "C.UTF-8"},
+                                    {"COLORTERM", nullptr},
+                                    {"TMUX", nullptr},
+                                    {"STY", nullptr}};
     int maitre = -1, esclave = -1, descripteur = -1;
     const Sortie* const* ordre = nullptr;
     std::string requete;

@@ -31,6 +31,7 @@ extern "C" {
 #include "platform/retrace.h"
 #include "platform/sorties.h"
 #include "platform/vga.h"
+#include "tests/support/environnement.h"
 #include "tests/support/niveaux.h"
 
 namespace toupie::plateforme {
@@ -521,12 +522,12 @@ TEST_F(ImageTerminal, ApresUneReprisePlusRienNEstSupposeALEcran) {
 }
 
 TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
-    std::optional<std::string> gardes[2];
-    const char* noms[2] = {"DISPLAY", "WAYLAND_DISPLAY"};
-    for (int i = 0; i < 2; ++i) {
-        if (const char* v = std::getenv(noms[i])) gardes[i] = v;
-        unsetenv(noms[i]);
-    }
+    // No display, whatever the caller has; TERM and TERMINFO are set below.
+    const test::VariablesFixees variables{{"DISPLAY", nullptr},
+                                          {"WAYLAND_DISPLAY", nullptr},
+                                          {"SDL_VIDEODRIVER", nullptr},
+                                          {"TERM", nullptr},
+                                          {"TERMINFO", nullptr}};
     int tube[2];
     ASSERT_EQ(pipe(tube), 0);
     const int avant = terminal_descripteur;
@@ -575,7 +576,6 @@ TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
         affichage_ferme();
     }
     EXPECT_TRUE(compile) << tic;
-    unsetenv("TERMINFO");
     EXPECT_EQ(std::system(("rm -rf " + std::string(dossier)).c_str()), 0);
     char octet;
     EXPECT_EQ(read(maitre, &octet, 1), -1); // not a byte was written
@@ -584,9 +584,6 @@ TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
     terminal_descripteur = avant;
     for (const int fd : {tube[0], tube[1], maitre, esclave})
         close(fd);
-    for (int i = 0; i < 2; ++i) {
-        if (gardes[i]) setenv(noms[i], gardes[i]->c_str(), 1);
-    }
 }
 
 } // namespace

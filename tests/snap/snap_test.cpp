@@ -340,7 +340,7 @@ TEST(SnapFichiers, EcritureAuBoutDesLiens) {
             EXPECT_EQ(lit_fichier(cible), attendue);
         else
             EXPECT_TRUE(est_gif(cible));
-        struct stat st {};
+        struct stat st = {};
         ASSERT_EQ(stat(cible.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.ancien != nullptr ? c.mode : 0640)
             << std::oct << st.st_mode;

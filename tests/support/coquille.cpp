@@ -53,7 +53,7 @@ std::vector<std::string> arguments() {
     const rlimit zero{0, 0};
     setrlimit(RLIMIT_CORE, &zero);
     std::signal(SIGTTOU, SIG_IGN); // taking the terminal back from the background
-    struct sigaction sa {};
+    struct sigaction sa = {};
     sa.sa_handler = sur_fg;
     sigaction(SIGNAL_FG, &sa, nullptr);
 

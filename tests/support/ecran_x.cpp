@@ -72,10 +72,14 @@ std::optional<Capture> capture(const std::string& display, const Dossier& d) {
 
 // The picture: what is not the terminal's background (white here) in the window.
 Boite boite(const Capture& c, const Boite& f) {
+    return boite_si(c, f, [](std::uint32_t p) { return p != 0xFFFFFF; });
+}
+
+Boite boite_si(const Capture& c, const Boite& f, bool (*garde)(std::uint32_t)) {
     int x0 = c.largeur, y0 = c.hauteur, x1 = -1, y1 = -1;
     for (int y = f.y0; y < std::min(c.hauteur, f.y0 + f.hauteur); ++y)
         for (int x = f.x0; x < std::min(c.largeur, f.x0 + f.largeur); ++x)
-            if (c.at(x, y) != 0xFFFFFF) {
+            if (garde(c.at(x, y))) {
                 x0 = std::min(x0, x);
                 y0 = std::min(y0, y);
                 x1 = std::max(x1, x);
@@ -94,6 +98,11 @@ TerminalX::TerminalX(const std::string& display, const std::vector<std::string>&
         dup2(nul, STDIN_FILENO);
         dup2(nul, STDOUT_FILENO);
         dup2(nul, STDERR_FILENO);
+        // Nothing of the caller's display, locale or multiplexer reaches the
+        // terminal or what it runs: a case gives what it needs in `env`.
+        for (const char* v : {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "COLORTERM", "TMUX", "STY",
+                              "LANG", "LC_ALL", "LC_CTYPE"})
+            unsetenv(v);
         setenv("DISPLAY", display.c_str(), 1);
         for (const auto& e : env)
             putenv(strdup(e.c_str()));

@@ -40,6 +40,8 @@ struct Boite {
 
 // What is not white within `f`: a picture on a terminal with a white background.
 Boite boite(const Capture& c, const Boite& f);
+// The smallest box around the pixels of `f` whose colour `garde` takes.
+Boite boite_si(const Capture& c, const Boite& f, bool (*garde)(std::uint32_t));
 
 // A program on the display (a terminal and what it runs), killed with its
 // process group at destruction.

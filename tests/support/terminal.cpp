@@ -68,8 +68,11 @@ Terminal::Terminal(const Lancement& l) {
     const pid_t pid = forkpty(&maitre, nullptr, nullptr, &ws);
     if (pid < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
     if (pid == 0) {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        // Nothing of the caller's display, terminal or multiplexer: what a
+        // test needs of them, it says in `l.env`.
+        for (const char* v :
+             {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "COLORTERM", "TMUX", "STY"})
+            unsetenv(v);
         setenv("TERM", "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1); // the emulator decodes UTF-8
         // Under the sanitizers: what the window's system libraries leave is not ours.
