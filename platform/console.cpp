@@ -392,8 +392,7 @@ void console_a_effacer(std::string_view sequence) {
 void console_abandonne(int fd) {
     prepare();
     Retenue r;
-    struct stat a {
-    }, b{};
+    struct stat a = {}, b = {};
     const std::sig_atomic_t abandonne_avant = abandonne, vide_avant = vide;
     lache(fd);
     // Our own terminal: the writes of the end wait no more; another one's, as before.

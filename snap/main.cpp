@@ -26,7 +26,7 @@ using toupie::SNAP_STATUT_ECHEC;
 bool lit_modele(const char* nom) {
     char message[4352];
     const int fd = open(nom, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat st {};
+    struct stat st = {};
     // The reader's own message when the file cannot be opened.
     const auto echec_ouverture = [nom](int erreur) {
         std::fprintf(stderr, "toupie-snap : %s : impossible d'ouvrir le fichier en lecture (%s)\n",

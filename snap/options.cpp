@@ -211,8 +211,7 @@ const char* format_de(const char* chemin) {
 
 // The same file once links are followed (a hard link to it as well).
 bool meme_fichier(const char* a, const char* b) {
-    struct stat sa {
-    }, sb{};
+    struct stat sa = {}, sb = {};
     return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }

@@ -65,7 +65,7 @@ void prepare_surveillance() {
         if (!faute(sig)) sigaddset(&asynchrones, sig);
         sigaddset(&tous_fin, sig);
     });
-    struct sigaction sa {};
+    struct sigaction sa = {};
     sa.sa_sigaction = au_signal;
     sa.sa_flags = SA_SIGINFO;
     sa.sa_mask = asynchrones;
@@ -100,7 +100,7 @@ std::string entre_guillemets(const std::string& nom) {
 bool suit_les_liens(const char* chemin, std::string& cible, int& err) {
     std::filesystem::path p = chemin;
     for (int sauts = 0;; ++sauts) {
-        struct stat st {};
+        struct stat st = {};
         if (lstat(p.c_str(), &st) != 0) {
             if (errno == ENOENT) break;
             err = errno;
@@ -177,7 +177,7 @@ bool ouvre_en_place(Sortie& s, mode_t mode, std::string& erreur) {
         erreur = sortie_echec(s.nom, errno);
         return false;
     }
-    struct stat st {};
+    struct stat st = {};
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || isatty(fd) == 1) {
         erreur = refus + (isatty(fd) == 1 ? "un terminal, où une image n'a pas sa place"
                                           : "un fichier qui a changé pendant qu'on l'ouvrait");
@@ -219,7 +219,7 @@ bool sortie_ouvre(const char* chemin, Sortie& s, std::string& erreur) {
         return true;
     }
     // What the name leads to, magic links of /proc and /dev/stdout as well.
-    struct stat st {};
+    struct stat st = {};
     if (chemin[0] != '\0' && stat(chemin, &st) == 0 && !S_ISREG(st.st_mode)) {
         return ouvre_en_place(s, st.st_mode, erreur);
     }

@@ -95,7 +95,7 @@ std::string sortie_de(const std::string& cmd) {
 }
 
 bool existe(const std::string& chemin) {
-    struct stat s {};
+    struct stat s = {};
     return stat(chemin.c_str(), &s) == 0;
 }
 
