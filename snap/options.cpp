@@ -91,7 +91,10 @@ const option OPTIONS[] = {
 // Where the value of each option that takes one goes.
 struct Champ {
     int code;
-    const char* Options::*valeur;
+    // Versions of the formatter lay a pointer to member out differently.
+    // clang-format off
+    const char* Options::* valeur;
+    // clang-format on
 };
 constexpr Champ CHAMPS[] = {
     {OPTION_OUT, &Options::png},       {OPTION_GIF, &Options::gif},

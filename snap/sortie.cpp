@@ -28,7 +28,7 @@ bool faute(int sig) {
 
 // The temporary file of an export under way, for the signal handler.
 char temporaire_en_cours[4096] = "";
-struct sigaction avant_nous[NSIG] {};
+struct sigaction avant_nous[NSIG] = {};
 sigset_t asynchrones; // the ending signals that come from outside
 sigset_t tous_fin;    // and those of a fault, which kill may send as well
 bool surveillance_prete = false;

@@ -345,27 +345,34 @@ TEST(AnimationTerminalReel, XtermOrdinaireEnDemiBlocsEt24Bits) {
     EXPECT_EQ(b.x0, 2 + 5 * 6) << "the text area inside the window's border of 2";
 }
 
+// The largest 4:3 area in the text area, centred to the pixel.
+Boite cadre_centre(const Boite& t) {
+    const int l = std::min(t.largeur, t.hauteur * 4 / 3);
+    const int h = l * 3 / 4;
+    return Boite{t.x0 + (t.largeur - l) / 2, t.y0 + (t.hauteur - h) / 2, l, h};
+}
+
 TEST(AnimationTerminalReel, KittyMontreLaTrameExacte) {
     if (!outil("kitty") || !outil("xdotool") || !outil("xwd"))
         GTEST_SKIP() << "kitty, xdotool or xwd missing";
     const test::ServeurX x("1024x768");
     ASSERT_FALSE(x.display.empty());
-    const CasTerminal cas{
-        "kitty",
-        {"kitty", "-o", "background=#ffffff", "-o", "foreground=#000000", "-o",
-         "window_padding_width=0", "-o", "initial_window_width=640", "-o",
-         "initial_window_height=480", "-o", "remember_window_size=no", "--hold"},
-        {"LIBGL_ALWAYS_SOFTWARE=1"},
-        "kitty",
-        0,
-        false,
-        [](const Boite& t) {
-            // The largest 4:3 area in the text area, centred to the pixel.
-            const int l = std::min(t.largeur, t.hauteur * 4 / 3);
-            const int h = l * 3 / 4;
-            return Boite{t.x0 + (t.largeur - l) / 2, t.y0 + (t.hauteur - h) / 2, l, h};
-        },
-        true};
+    const std::vector<std::string> kitty = {"kitty",
+                                            "-o",
+                                            "background=#ffffff",
+                                            "-o",
+                                            "foreground=#000000",
+                                            "-o",
+                                            "window_padding_width=0",
+                                            "-o",
+                                            "initial_window_width=640",
+                                            "-o",
+                                            "initial_window_height=480",
+                                            "-o",
+                                            "remember_window_size=no",
+                                            "--hold"};
+    CasTerminal cas{"kitty", kitty, {"LIBGL_ALWAYS_SOFTWARE=1"}, "kitty", 0, false, cadre_centre};
+    cas.peut_manquer = true;
     Boite b;
     int angle = -1;
     verifie(cas, x.display, b, angle);
