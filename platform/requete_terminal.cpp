@@ -147,10 +147,9 @@ bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixel
 }
 
 Rendu choisit_rendu(const Capacites& c, const Environnement& e) {
-    // A multiplexer draws sixel itself only if it says so; registers not said: its own many.
-    if (e.multiplexeur)
-        return c.sixel_da && (c.registres == 0 || c.registres >= 256) ? Rendu::sixel
-                                                                      : Rendu::demi_blocs;
+    // A multiplexer answers for itself, not for the terminal outside: tmux built
+    // with sixel says 4 and then shows a placeholder where that terminal draws none.
+    if (e.multiplexeur) return Rendu::demi_blocs;
     if (c.kitty) return Rendu::kitty;
     if (c.sixel_da && c.registres >= 256) return Rendu::sixel;
     return Rendu::demi_blocs;

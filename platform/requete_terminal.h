@@ -52,7 +52,8 @@ Environnement environnement();
 std::string_view requete_terminal(const Environnement& e);
 
 // Kitty graphics, then sixel with 256 registers at least, then half blocks.
-// Inside a multiplexer only what it reports itself in its CSI c answer.
+// Inside a multiplexer half blocks: what it says it draws is no sign of what
+// the terminal outside shows.
 Rendu choisit_rendu(const Capacites& c, const Environnement& e);
 bool vraies_couleurs(const Capacites& c, const Environnement& e);
 

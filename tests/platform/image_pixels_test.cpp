@@ -335,21 +335,24 @@ TEST_F(PixelsDuTerminal, DansUnMultiplexeurNiTitreNiChaine) {
         const char* nom;
         const char* valeur;
         const char* term;
+        const char* reponse;
     };
-    const Cas cas[] = {{"TMUX", "/tmp/tmux-0/default,4242,0", "tmux-256color"},
-                       {"STY", "4243.pts-1.machine", "screen.xterm-256color"}};
+    // tmux 3.3a's answer and 3.5a's, built with sixel (which it says whatever the
+    // terminal outside draws), byte for byte; screen's as 3.3a's.
+    const Cas cas[] = {{"TMUX", "/tmp/tmux-0/default,4242,0", "tmux-256color", "\x1b[?1;2c"},
+                       {"TMUX", "/tmp/tmux-0/default,4242,0", "tmux-256color", "\x1b[?1;2;4c"},
+                       {"STY", "4243.pts-1.machine", "screen.xterm-256color", "\x1b[?1;2c"}};
     const char* noms[] = {"TERM", "TMUX", "STY", "COLORTERM"};
     std::optional<std::string> gardes[4];
     for (int i = 0; i < 4; ++i)
         if (const char* v = std::getenv(noms[i])) gardes[i] = v;
     for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+        SCOPED_TRACE(std::string(c.nom) + " " + (c.reponse + 1));
         for (const char* n : noms)
             unsetenv(n);
         setenv(c.nom, c.valeur, 1);
         setenv("TERM", c.term, 1);
-        // tmux 3.3a's answer, byte for byte.
-        ASSERT_NO_FATAL_FAILURE(ouvre("\x1b[?1;2c", 30, 100, 1600, 960));
+        ASSERT_NO_FATAL_FAILURE(ouvre(c.reponse, 30, 100, 1600, 960));
         EXPECT_NE(requete.find("\x1b[c"), std::string::npos) << "asked";
         for (const char* chaine : {"\x1b_", "\x1bP", "\x1b]", "\x1bk"})
             EXPECT_EQ(requete.find(chaine), std::string::npos) << requete;

@@ -96,12 +96,13 @@ const Cas cas[] = {
      {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
      false,
      Rendu::demi_blocs},
-    // A multiplexer that has sixel itself says so.
+    // tmux built with sixel (Debian 13's 3.5a) says so whatever the terminal outside
+    // draws, and shows a placeholder in one that draws none.
     {"tmux_sixel",
      "\x1b[?1;2;4c",
      {true, true, false, 0, 0, 0, 0, 0, 0, 0, false, false},
      true,
-     Rendu::sixel},
+     Rendu::demi_blocs},
 };
 
 void attendu_egal(const Capacites& a, const Capacites& b) {
