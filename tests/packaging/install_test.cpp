@@ -168,9 +168,11 @@ TEST_F(Installe, UneFenetreDuModuleInstalle) {
     t.envoie("x");
     const std::string cartes = "/proc/" + std::to_string(t.pid()) + "/maps";
     const std::string module = inst.racine + inst.prefixe + "/lib/toupie/fenetre.so";
-    EXPECT_TRUE(t.attend([&] { return lit_fichier(cartes).find(module) != std::string::npos; }))
-        << lit_fichier(cartes);
-    EXPECT_NE(lit_fichier(cartes).find("libSDL2"), std::string::npos);
+    // The module is mapped before the libraries it needs: both waited for.
+    EXPECT_TRUE(t.attend([&] {
+        const std::string c = lit_fichier(cartes);
+        return c.find(module) != std::string::npos && c.find("libSDL2") != std::string::npos;
+    })) << lit_fichier(cartes);
     t.lit_pendant(200ms);
     EXPECT_FALSE(t.ecran_alternatif()); // the picture is not the terminal's
     t.envoie("q");
