@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -202,9 +203,15 @@ TEST(ProgrammeAffichage, SortieVersUnTubeClavierAuTerminal) {
 TEST(ProgrammeAffichage, UneFenetreDetruiteDuDehorsFinitLAnimationCommeUneTouche) {
     Xvfb serveur = lance_xvfb({"-screen", "0", "1024x768x24", "-noreset"});
     if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
+    struct Arret { // the server stopped however the test ends
+        Xvfb& x;
+        ~Arret() { arrete_xvfb(x); }
+    } arret{serveur};
     for (const bool tue : {false, true}) {
         SCOPED_TRACE(tue ? "its client killed" : "the window destroyed");
-        xcb_connection_t* x = xcb_connect(serveur.display.c_str(), nullptr);
+        const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connexion(
+            xcb_connect(serveur.display.c_str(), nullptr), xcb_disconnect);
+        xcb_connection_t* x = connexion.get();
         ASSERT_EQ(xcb_connection_has_error(x), 0);
         const std::size_t avant = fenetres_visibles(x).size();
         Terminal t(toupie({{"DISPLAY", serveur.display}}));
@@ -222,9 +229,7 @@ TEST(ProgrammeAffichage, UneFenetreDetruiteDuDehorsFinitLAnimationCommeUneTouche
         ASSERT_TRUE(st) << "still running";
         EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
         EXPECT_EQ(t.ecran(), SIGNATURE);
-        xcb_disconnect(x);
     }
-    arrete_xvfb(serveur);
 }
 
 // Whether the running program `pid` has a file mapped whose path holds `nom`.

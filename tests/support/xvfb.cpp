@@ -57,7 +57,14 @@ Xvfb lance_xvfb(const std::vector<std::string>& options) {
 void arrete_xvfb(Xvfb& x) {
     if (x.pid > 0) {
         kill(x.pid, SIGTERM);
-        waitpid(x.pid, nullptr, 0);
+        // A server that does not end in 5 s is not waited for longer than that.
+        pid_t r = 0;
+        for (int i = 0; i < 500 && (r = waitpid(x.pid, nullptr, WNOHANG)) == 0; ++i)
+            usleep(10'000);
+        if (r == 0) {
+            kill(x.pid, SIGKILL);
+            waitpid(x.pid, nullptr, 0);
+        }
     }
     x.pid = -1;
     x.display.clear();
