@@ -396,7 +396,9 @@ void console_abandonne(int fd) {
     const std::sig_atomic_t abandonne_avant = abandonne, vide_avant = vide;
     lache(fd);
     // Our own terminal: the writes of the end wait no more; another one's, as before.
-    if (!(fstat(fd, &a) == 0 && fstat(sortie(), &b) == 0 && a.st_rdev == b.st_rdev && sortie_tty)) {
+    const bool le_notre =
+        fstat(fd, &a) == 0 && fstat(sortie(), &b) == 0 && a.st_rdev == b.st_rdev && sortie_tty;
+    if (!le_notre) {
         abandonne = abandonne_avant;
         vide = vide_avant;
     }
