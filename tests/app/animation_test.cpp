@@ -264,7 +264,7 @@ void verifie(const CasTerminal& cas, const std::string& display, Boite& vue, int
             }
             return false;
         },
-        10000ms);
+        30000ms); // a loaded machine or a sanitizer build: few screenshots catch a picture whole
     ASSERT_GT(vue.largeur, 0) << "nothing drawn";
     angle = meilleur.ecarts == 0 ? meilleur.angle : -1;
     if (angle < 0) {
