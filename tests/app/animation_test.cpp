@@ -30,6 +30,7 @@
 #include "render/dessin.h"
 #include "render/tampon.h"
 #include "tests/support/ecran_x.h"
+#include "tests/support/image_ecran.h"
 #include "tests/support/niveaux.h"
 #include "tests/support/terminal.h"
 #include "tests/support/xvfb.h"
@@ -75,14 +76,6 @@ const Trames& trames() {
     return t;
 }
 
-bool proches(std::uint32_t a, std::uint32_t b, int ecart) {
-    for (int k = 0; k < 24; k += 8) {
-        const int d = int((a >> k) & 0xFF) - int((b >> k) & 0xFF);
-        if (d > ecart || d < -ecart) return false;
-    }
-    return true;
-}
-
 // The frame that matches the screen best: its angle and the number of pixels
 // (or half blocks) that differ; none differ when it is the one shown.
 struct Accord {
@@ -102,8 +95,8 @@ Accord angle_montre(const Capture& c, const Boite& b, int ecart) {
             const int sy = (2 * y + 1) * HAUTEUR_VGA / (2 * b.hauteur);
             for (int x = 0; x < b.largeur; ++x) {
                 const int sx = (2 * x + 1) * LARGEUR_VGA / (2 * b.largeur);
-                ecarts += !proches(c.at(b.x0 + x, b.y0 + y),
-                                   f[static_cast<std::size_t>(sy * LARGEUR_VGA + sx)], ecart);
+                ecarts += !test::proche(c.at(b.x0 + x, b.y0 + y),
+                                        f[static_cast<std::size_t>(sy * LARGEUR_VGA + sx)], ecart);
             }
             if (meilleur.ecarts >= 0 && ecarts >= meilleur.ecarts) break;
         }

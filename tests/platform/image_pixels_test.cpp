@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -128,8 +127,6 @@ class PixelsDuTerminal : public testing::Test {
         ws.ws_xpixel = static_cast<unsigned short>(px);
         ws.ws_ypixel = static_cast<unsigned short>(py);
         ASSERT_EQ(openpty(&maitre, &esclave, nullptr, nullptr, &ws), 0);
-        if (const char* t = std::getenv("TERM")) terme = t;
-        setenv("TERM", "xterm-256color", 1); // a terminal that takes sequences, whatever ours is
         termios t{};
         tcgetattr(esclave, &t);
         cfmakeraw(&t);
@@ -159,10 +156,6 @@ class PixelsDuTerminal : public testing::Test {
         terminal_oublie_capacites();
         if (ordre) ordre_sorties = ordre;
         if (descripteur >= 0) terminal_descripteur = descripteur;
-        if (terme)
-            setenv("TERM", terme->c_str(), 1);
-        else
-            unsetenv("TERM");
         if (esclave >= 0) close(esclave);
         if (maitre >= 0) close(maitre);
     }
@@ -208,7 +201,6 @@ class PixelsDuTerminal : public testing::Test {
     int maitre = -1, esclave = -1, descripteur = -1;
     const Sortie* const* ordre = nullptr;
     std::string requete;
-    std::optional<std::string> terme; // TERM before the test
 };
 
 int compte(const std::string& s, const std::string& motif) {
@@ -342,13 +334,10 @@ TEST_F(PixelsDuTerminal, DansUnMultiplexeurNiTitreNiChaine) {
     const Cas cas[] = {{"TMUX", "/tmp/tmux-0/default,4242,0", "tmux-256color", "\x1b[?1;2c"},
                        {"TMUX", "/tmp/tmux-0/default,4242,0", "tmux-256color", "\x1b[?1;2;4c"},
                        {"STY", "4243.pts-1.machine", "screen.xterm-256color", "\x1b[?1;2c"}};
-    const char* noms[] = {"TERM", "TMUX", "STY", "COLORTERM"};
-    std::optional<std::string> gardes[4];
-    for (int i = 0; i < 4; ++i)
-        if (const char* v = std::getenv(noms[i])) gardes[i] = v;
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::string(c.nom) + " " + (c.reponse + 1));
-        for (const char* n : noms)
+        // The fixture gives the variables back as they were.
+        for (const char* n : {"TMUX", "STY"})
             unsetenv(n);
         setenv(c.nom, c.valeur, 1);
         setenv("TERM", c.term, 1);
@@ -364,12 +353,6 @@ TEST_F(PixelsDuTerminal, DansUnMultiplexeurNiTitreNiChaine) {
         TearDown();
         maitre = esclave = descripteur = -1;
         ordre = nullptr;
-    }
-    for (int i = 0; i < 4; ++i) {
-        if (gardes[i])
-            setenv(noms[i], gardes[i]->c_str(), 1);
-        else
-            unsetenv(noms[i]);
     }
 }
 

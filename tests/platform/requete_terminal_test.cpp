@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/reponses.h"
+#include "tests/support/environnement.h"
 
 namespace toupie::plateforme {
 namespace {
@@ -271,10 +271,8 @@ TEST(RequeteTerminal, DansUnMultiplexeurQueDesCsiQuIlRepondOuLaisse) {
         {"xterm-256color", nullptr, nullptr, false},
         {nullptr, nullptr, nullptr, false},
     };
-    const char* noms[] = {"TERM", "TMUX", "STY", "COLORTERM"};
-    std::optional<std::string> gardes[4];
-    for (int i = 0; i < 4; ++i)
-        if (const char* v = std::getenv(noms[i])) gardes[i] = v;
+    const test::VariablesFixees gardes{
+        {"TERM", nullptr}, {"TMUX", nullptr}, {"STY", nullptr}, {"COLORTERM", nullptr}};
     const auto pose = [](const char* nom, const char* valeur) {
         if (valeur != nullptr)
             setenv(nom, valeur, 1);
@@ -286,7 +284,6 @@ TEST(RequeteTerminal, DansUnMultiplexeurQueDesCsiQuIlRepondOuLaisse) {
         pose("TERM", c.term);
         pose("TMUX", c.tmux);
         pose("STY", c.sty);
-        unsetenv("COLORTERM");
         const Environnement env = environnement();
         EXPECT_EQ(env.multiplexeur, c.multiplexeur);
         const std::string_view q = requete_terminal(env);
@@ -308,8 +305,6 @@ TEST(RequeteTerminal, DansUnMultiplexeurQueDesCsiQuIlRepondOuLaisse) {
         EXPECT_FALSE(vraies_couleurs(lu, env));
     }
     EXPECT_FALSE(seulement_csi(REQUETE_TERMINAL)) << "the check sees a string";
-    for (int i = 0; i < 4; ++i)
-        pose(noms[i], gardes[i] ? gardes[i]->c_str() : nullptr);
 }
 
 } // namespace

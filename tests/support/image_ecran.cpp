@@ -117,14 +117,6 @@ std::vector<Axe> axes_possibles(int s0, int s1, int v0, int v1, int taille, cons
     return r;
 }
 
-bool proche(std::uint32_t a, std::uint32_t b, int ecart) {
-    for (int k = 0; k < 24; k += 8) {
-        const int d = int((a >> k) & 0xFF) - int((b >> k) & 0xFF);
-        if (d > ecart || d < -ecart) return false;
-    }
-    return true;
-}
-
 struct Candidat {
     int angle;
     Axe x, y;
@@ -323,6 +315,14 @@ bool ecrit_ppm(const Capture& c, const std::string& chemin) {
         std::fwrite(ligne.data(), 1, ligne.size(), f);
     }
     return std::fclose(f) == 0;
+}
+
+bool proche(std::uint32_t a, std::uint32_t b, int ecart) {
+    for (int k = 0; k < 24; k += 8) {
+        const int d = int((a >> k) & 0xFF) - int((b >> k) & 0xFF);
+        if (d > ecart || d < -ecart) return false;
+    }
+    return true;
 }
 
 } // namespace toupie::test

@@ -41,6 +41,9 @@ struct Trouvee {
 // The object of a frame or of the screen: strongly blue.
 bool objet(std::uint32_t rgb);
 
+// Two 0xRRGGBB colours within `ecart` on each channel.
+bool proche(std::uint32_t a, std::uint32_t b, int ecart);
+
 // The best frame and box within `zone` of the screen.
 Trouvee trouve_image(const Capture& c, const Boite& zone, const std::vector<Trame>& trames,
                      const Recherche& r);
