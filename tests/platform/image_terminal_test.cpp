@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -118,7 +117,6 @@ class ImageTerminal : public testing::Test {
         vraies_couleurs = vraies;
         palette_exacte = !vraies;
         demi_blocs = utf8;
-        if (const char* l = std::getenv("LC_ALL")) lc_all = l;
         setenv("LC_ALL", utf8 ? "C.UTF-8" : "C", 1);
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(d.lignes);
@@ -133,7 +131,6 @@ class ImageTerminal : public testing::Test {
         vterm_screen_reset(vs, 1);
 
         setenv("TERM", term, 1); // what the emulator below understands
-        if (const char* c = std::getenv("COLORTERM")) colorterm = c;
         if (vraies)
             setenv("COLORTERM", "truecolor", 1);
         else
@@ -150,14 +147,6 @@ class ImageTerminal : public testing::Test {
         affichage_ferme();
         if (ordre) ordre_sorties = ordre;
         terminal_descripteur = descripteur;
-        if (colorterm)
-            setenv("COLORTERM", colorterm->c_str(), 1);
-        else
-            unsetenv("COLORTERM");
-        if (lc_all)
-            setenv("LC_ALL", lc_all->c_str(), 1);
-        else
-            unsetenv("LC_ALL");
         if (vt) vterm_free(vt);
         if (esclave >= 0) close(esclave);
         if (maitre >= 0) close(maitre);
@@ -278,7 +267,12 @@ class ImageTerminal : public testing::Test {
     Disposition disposition{};
     bool vraies_couleurs = false;
     bool demi_blocs = true;
-    std::optional<std::string> colorterm, lc_all;
+    // Set by ouvre(), given back as they were; no multiplexer, whatever the caller's.
+    test::VariablesFixees variables{{"TERM", nullptr},
+                                    {"LC_ALL", nullptr},
+                                    {"COLORTERM", nullptr},
+                                    {"TMUX", nullptr},
+                                    {"STY", nullptr}};
     int descripteur = -1;
     const Sortie* const* ordre = nullptr;
 };
