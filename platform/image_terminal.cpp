@@ -96,9 +96,23 @@ void recue(std::string_view reponse) {
     analyse_reponse(capacites, reponse);
 }
 
+// Room in the terminal within `attente` ns (0: now).
+bool peut_ecrire(Nanosecondes attente) {
+    pollfd p{terminal.fd, POLLOUT, 0};
+    const timespec t{static_cast<time_t>(attente / 1'000'000'000),
+                     static_cast<long>(attente % 1'000'000'000)};
+    int n;
+    do {
+        n = ppoll(&p, 1, &t, nullptr);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 && (p.revents & POLLOUT) != 0;
+}
+
 // Sends what is left of the frame, as far as the terminal takes it now.
 void ecrit() {
     while (terminal.envoye < terminal.sortie.size()) {
+        // A shared blocking descriptor is written only when it has room.
+        if (!terminal.a_nous && !peut_ecrire(0)) return;
         const ssize_t n = write(terminal.fd, terminal.sortie.data() + terminal.envoye,
                                 terminal.sortie.size() - terminal.envoye);
         if (n > 0) {
@@ -111,18 +125,6 @@ void ecrit() {
         terminal.perdu = true; // hung up or closed: nothing more to show
         return;
     }
-}
-
-// Room in the terminal within `attente` ns (0: now).
-bool peut_ecrire(Nanosecondes attente) {
-    pollfd p{terminal.fd, POLLOUT, 0};
-    const timespec t{static_cast<time_t>(attente / 1'000'000'000),
-                     static_cast<long>(attente % 1'000'000'000)};
-    int n;
-    do {
-        n = ppoll(&p, 1, &t, nullptr);
-    } while (n < 0 && errno == EINTR);
-    return n > 0 && (p.revents & POLLOUT) != 0;
 }
 
 // The drain: sends the frame as the terminal takes it, waiting for room until
@@ -142,10 +144,7 @@ void ecrit_jusqu_a(Nanosecondes limite) {
 // it now, the rest held for later. False when it took none of it: the frame is
 // dropped.
 bool ecrit_ou_garde() {
-    if (!terminal.a_nous && !peut_ecrire(0))
-        terminal.sortie.clear(); // a shared blocking descriptor is written only when it has room
-    else
-        ecrit();
+    ecrit();
     if (terminal.envoye > 0) return true;
     terminal.sortie.clear();
     return false;
@@ -237,16 +236,6 @@ bool terminal_ouvre() {
     terminal.efface_kitty = false;
     terminal.pixels.sixel_largeur = capacites.sixel_largeur;
     terminal.pixels.sixel_hauteur = capacites.sixel_hauteur;
-    // Only its text area said: the cell from it, at the size the terminal has now.
-    winsize ws{};
-    if ((capacites.cellule_largeur <= 0 || capacites.cellule_hauteur <= 0) &&
-        ioctl(terminal.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        const int l = capacites.texte_largeur / ws.ws_col, h = capacites.texte_hauteur / ws.ws_row;
-        if (l > 0 && l <= CELLULE_PIXELS_MAX && h > 0 && h <= CELLULE_PIXELS_MAX) {
-            capacites.cellule_largeur = l;
-            capacites.cellule_hauteur = h;
-        }
-    }
     std::string efface; // for the signals too
     efface_pixels(terminal.pixels, efface);
     console_a_effacer(efface);
@@ -276,17 +265,16 @@ void dispose(const winsize& ws) {
     const Rendu avant = terminal.pixels.rendu;
     terminal.pixels.rendu = terminal.rendu;
     int l, h;
+    if (!cellule_en_pixels(capacites, ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel, l, h))
+        l = h = 0;
     if (terminal.pixels.rendu != Rendu::demi_blocs &&
-        !(cellule_en_pixels(capacites, ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel, l, h) &&
-          dispose_pixels(terminal.pixels, ws.ws_row, ws.ws_col, l, h)))
+        (l == 0 || !dispose_pixels(terminal.pixels, ws.ws_row, ws.ws_col, l, h)))
         terminal.pixels.rendu = Rendu::demi_blocs;
     // An image kept apart from the text stays over it until it is deleted.
     if (avant == Rendu::kitty && terminal.pixels.rendu != Rendu::kitty)
         terminal.efface_kitty = true;
     if (terminal.pixels.rendu == Rendu::demi_blocs) {
         // In the terminal's pixels when it tells them: its cells are seldom two squares.
-        if (!cellule_en_pixels(capacites, ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel, l, h))
-            l = h = 0;
         dispose_demi_blocs(terminal.demi_blocs, ws.ws_row, ws.ws_col, l, h);
     }
 }

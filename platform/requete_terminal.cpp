@@ -22,9 +22,7 @@ const std::string_view REQUETE_TERMINAL =
 // A multiplexer takes a string (APC, DCS) as a title or a status line, or
 // passes it on to the terminal outside, whose answer comes after its own:
 // CSI sequences alone, which it answers or drops whole.
-const std::string_view REQUETE_MULTIPLEXEUR = "\x1b[?1;1;0S"
-                                              "\x1b[?2;1;0S"
-                                              "\x1b[14t"
+const std::string_view REQUETE_MULTIPLEXEUR = "\x1b[14t"
                                               "\x1b[16t"
                                               "\x1b[?2026$p"
                                               "\x1b[c"sv;
@@ -142,6 +140,11 @@ bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixel
     if (!dans(l, CELLULE_PIXELS_MAX) || !dans(h, CELLULE_PIXELS_MAX)) {
         l = c.cellule_largeur; // bounded when read
         h = c.cellule_hauteur;
+    }
+    if ((!dans(l, CELLULE_PIXELS_MAX) || !dans(h, CELLULE_PIXELS_MAX)) && colonnes > 0 &&
+        lignes > 0) { // only its text area said: the cell at the size it has now
+        l = c.texte_largeur / colonnes;
+        h = c.texte_hauteur / lignes;
     }
     return dans(l, CELLULE_PIXELS_MAX) && dans(h, CELLULE_PIXELS_MAX);
 }

@@ -35,7 +35,8 @@ void analyse_reponse(Capacites& c, std::string_view reponse);
 
 // A cell in pixels, from the kernel's size of the terminal (`lignes` x
 // `colonnes` cells, `x_pixels` x `y_pixels`) when it is filled in, else as the
-// terminal said; false when neither gives one within CELLULE_PIXELS_MAX.
+// terminal said (its cell, or its text area over the cells); false when none
+// gives one within CELLULE_PIXELS_MAX.
 bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixels, int y_pixels,
                        int& largeur, int& hauteur);
 

@@ -199,17 +199,21 @@ TEST(RequeteTerminal, UneTailleHorsDeBorneNEstPasDite) {
 }
 
 // The cell from the kernel's size when it is filled in and sensible, else as
-// the terminal said.
+// the terminal said: its cell, or its text area over the cells it has now.
 TEST(RequeteTerminal, LaCelluleDuNoyauPuisCelleDite) {
     Capacites dite{};
     dite.cellule_largeur = 9;
     dite.cellule_hauteur = 20;
+    Capacites texte{};
+    texte.texte_largeur = 720;
+    texte.texte_hauteur = 480;
     struct Cas {
         const char* nom;
         int lignes, colonnes, x, y;
         bool dite;
         bool connue;
         int l, h;
+        bool texte = false; // only the text area said
     };
     const Cas cas[] = {
         {"noyau", 24, 80, 640, 480, true, true, 8, 20},
@@ -219,13 +223,20 @@ TEST(RequeteTerminal, LaCelluleDuNoyauPuisCelleDite) {
         {"noyau hors de borne", 1, 1, 65535, 65535, true, true, 9, 20},
         {"noyau hors de borne, rien de dit", 1, 1, 65535, 65535, false, false, 0, 0},
         {"plus de cellules que de pixels", 24, 80, 40, 10, false, false, 0, 0},
+        {"la zone de texte seule", 24, 80, 0, 0, false, true, 9, 20, true},
+        {"la zone de texte, 40 colonnes maintenant", 24, 40, 0, 0, false, true, 18, 20, true},
+        {"la zone de texte, plus de cellules que de pixels", 960, 960, 0, 0, false, false, 0, 0,
+         true},
+        {"le noyau avant la zone de texte", 24, 80, 640, 480, false, true, 8, 20, true},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         int l = -1, h = -1;
-        EXPECT_EQ(
-            cellule_en_pixels(c.dite ? dite : Capacites{}, c.lignes, c.colonnes, c.x, c.y, l, h),
-            c.connue);
+        EXPECT_EQ(cellule_en_pixels(c.texte  ? texte
+                                    : c.dite ? dite
+                                             : Capacites{},
+                                    c.lignes, c.colonnes, c.x, c.y, l, h),
+                  c.connue);
         if (c.connue) {
             EXPECT_EQ(l, c.l);
             EXPECT_EQ(h, c.h);
