@@ -28,8 +28,14 @@ int chiffres(int n) {
     return n >= 100 ? 3 : n >= 10 ? 2 : 1;
 }
 
-void parametres(const DemiBlocs& d, std::string& s, std::uint32_t code) {
-    if (d.vraies_couleurs) {
+// A colour's code: 0xRRGGBB in 24-bit colour, else the 256 colours' nearest.
+std::uint32_t code_de(bool vraies_couleurs, const std::uint8_t rgb[3]) {
+    const int r = composante_8(rgb[0]), g = composante_8(rgb[1]), b = composante_8(rgb[2]);
+    return vraies_couleurs ? static_cast<std::uint32_t>(r << 16 | g << 8 | b) : index_256(r, g, b);
+}
+
+void parametres(bool vraies_couleurs, std::string& s, std::uint32_t code) {
+    if (vraies_couleurs) {
         ajoute_nombre(s, static_cast<int>(code >> 16));
         s += ';';
         ajoute_nombre(s, static_cast<int>((code >> 8) & 0xFF));
@@ -49,13 +55,13 @@ void couleurs(DemiBlocs& d, std::string& s, std::uint32_t avant, std::uint32_t f
     if (a) {
         s += "38;";
         s += mode;
-        parametres(d, s, avant);
+        parametres(d.vraies_couleurs, s, avant);
         d.avant = avant;
     }
     if (f) {
         s += a ? ";48;" : "48;";
         s += mode;
-        parametres(d, s, fond);
+        parametres(d.vraies_couleurs, s, fond);
         d.fond = fond;
     }
     s += 'm';
@@ -94,16 +100,12 @@ void prend_palette(DemiBlocs& d, const Palette& p) {
     std::memcpy(d.palette, p, sizeof d.palette);
     d.palette_connue = true;
     for (int i = 0; i < 256; ++i) {
-        const int r = composante_8(p[i][0]), g = composante_8(p[i][1]), b = composante_8(p[i][2]);
-        if (d.vraies_couleurs) {
-            d.code[i] = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
-            d.longueur_couleur[i] =
-                static_cast<std::uint8_t>(chiffres(r) + chiffres(g) + chiffres(b) + 2);
-        } else {
-            d.code[i] = index_256(r, g, b);
-            d.longueur_couleur[i] =
-                static_cast<std::uint8_t>(chiffres(static_cast<int>(d.code[i])));
-        }
+        const std::uint32_t c = d.code[i] = code_de(d.vraies_couleurs, p[i]);
+        d.longueur_couleur[i] = static_cast<std::uint8_t>(
+            d.vraies_couleurs ? chiffres(static_cast<int>(c >> 16)) +
+                                    chiffres(static_cast<int>((c >> 8) & 0xFF)) +
+                                    chiffres(static_cast<int>(c & 0xFF)) + 2
+                              : chiffres(static_cast<int>(c)));
     }
 }
 
@@ -153,11 +155,8 @@ std::uint64_t compose_demi_blocs(DemiBlocs& d, std::string& s, const unsigned ch
     d.garde = {d.avant, d.fond, d.curseur_l, d.curseur_c};
     std::uint64_t naifs = 4; // the clear
     if (tout) {
-        if (d.bce)
-            efface_a_la_bordure(s, palette, d.vraies_couleurs);
-        else
-            efface_a_la_bordure(s, palette, d.vraies_couleurs, d.lignes, d.colonnes,
-                                {d.x0, d.y0, d.largeur, d.rangees});
+        efface_a_la_bordure(s, palette, d.vraies_couleurs, d.bce, d.lignes, d.colonnes,
+                            {d.x0, d.y0, d.largeur, d.rangees});
         d.avant = INCONNUE;
         d.fond = d.code[0];
         d.curseur_l = d.curseur_c = -1;
@@ -191,24 +190,13 @@ std::uint64_t compose_demi_blocs(DemiBlocs& d, std::string& s, const unsigned ch
     return naifs;
 }
 
-void efface_a_la_bordure(std::string& s, const Palette& palette, bool vraies_couleurs, int lignes,
-                         int colonnes, Zone image) {
-    const int r = composante_8(palette[0][0]), g = composante_8(palette[0][1]),
-              b = composante_8(palette[0][2]);
-    s += "\x1b[0;48;";
-    if (vraies_couleurs) {
-        s += "2;";
-        ajoute_nombre(s, r);
-        s += ';';
-        ajoute_nombre(s, g);
-        s += ';';
-        ajoute_nombre(s, b);
-    } else {
-        s += "5;";
-        ajoute_nombre(s, index_256(r, g, b));
-    }
+void efface_a_la_bordure(std::string& s, const Palette& palette, bool vraies_couleurs, bool bce,
+                         int lignes, int colonnes, Zone image) {
+    s += vraies_couleurs ? "\x1b[0;48;2;" : "\x1b[0;48;5;";
+    parametres(vraies_couleurs, s, code_de(vraies_couleurs, palette[0]));
     s += "m\x1b[2J"; // erased in the background colour in force, by most terminals
-    if (lignes <= 0 || colonnes <= 0 || static_cast<long long>(lignes) * colonnes > PEINTURE_MAX)
+    if (bce || lignes <= 0 || colonnes <= 0 ||
+        static_cast<long long>(lignes) * colonnes > PEINTURE_MAX)
         return;
     for (int l = 0; l < lignes; ++l) {
         if (l < image.y0 || l >= image.y0 + image.rangees || image.largeur <= 0) {

@@ -64,12 +64,12 @@ void demi_blocs_refuse(DemiBlocs& d);
 // The screen cleared to the picture's border colour, as a monitor shows
 // around the picture: colour register 0, the VGA's overscan colour at mode
 // 13h. 24-bit, or the 256 colours' nearest. A terminal that erases in its own
-// colours (`lignes` x `colonnes` given) gets its cells painted with blanks,
-// but those of the picture, up to a bound past which it is only erased.
+// colours (no `bce`, `lignes` x `colonnes` given) gets its cells painted with
+// blanks, but those of the picture, up to a bound past which it is only erased.
 struct Zone {
     int x0, y0, largeur, rangees;
 };
 void efface_a_la_bordure(std::string& sortie, const Palette& palette, bool vraies_couleurs,
-                         int lignes = 0, int colonnes = 0, Zone image = {});
+                         bool bce, int lignes, int colonnes, Zone image = {});
 
 } // namespace toupie::plateforme

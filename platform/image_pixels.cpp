@@ -57,19 +57,18 @@ bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int
 void compose_pixels(ImagePixels& p, std::string& s, const unsigned char* image,
                     const Palette& palette, bool tout) {
     const std::size_t taille = TAILLE_VGA;
-    if (!tout && p.derniere.size() == taille &&
-        std::memcmp(p.derniere.data(), image, taille) == 0 &&
-        std::memcmp(p.derniere_palette, palette, sizeof p.derniere_palette) == 0)
-        return;
-    // The first output row whose source row changed, from the top of its cell.
+    const bool suite = !tout && p.derniere.size() == taille &&
+                       std::memcmp(p.derniere_palette, palette, sizeof p.derniere_palette) == 0;
+    // The first source row that changed; none: the picture the terminal shows.
+    int sy = 0;
+    while (suite && sy < HAUTEUR_VGA &&
+           std::memcmp(p.derniere.data() + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA,
+                       image + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA, LARGEUR_VGA) == 0)
+        ++sy;
+    if (suite && sy == HAUTEUR_VGA) return;
+    // Sixel from the first output row whose source row changed, from the top of its cell.
     int rangee = 0;
-    if (p.rendu == Rendu::sixel && !tout && p.derniere.size() == taille &&
-        std::memcmp(p.derniere_palette, palette, sizeof p.derniere_palette) == 0) {
-        int sy = 0;
-        while (sy < HAUTEUR_VGA &&
-               std::memcmp(p.derniere.data() + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA,
-                           image + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA, LARGEUR_VGA) == 0)
-            ++sy;
+    if (p.rendu == Rendu::sixel && suite) {
         int y = 0;
         while (y + 1 < p.cadre.hauteur && source_de(y, p.cadre.hauteur, HAUTEUR_VGA) < sy)
             ++y;

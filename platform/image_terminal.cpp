@@ -19,12 +19,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/image_terminal.h"
 
@@ -316,8 +314,7 @@ bool terminal_montre(const char* image, const Palette& palette) {
     } else {
         if (terminal.tout)
             efface_a_la_bordure(terminal.sortie, palette, terminal.demi_blocs.vraies_couleurs,
-                                terminal.demi_blocs.bce ? 0 : terminal.lignes,
-                                terminal.demi_blocs.bce ? 0 : terminal.colonnes);
+                                terminal.demi_blocs.bce, terminal.lignes, terminal.colonnes);
         compose_pixels(terminal.pixels, terminal.sortie, pixels, palette, terminal.tout);
         naifs = terminal.sortie.size() - entete;
     }

@@ -1,10 +1,7 @@
 #include "platform/kitty.h"
 
-#include <cstring>
-
 #include "platform/nombre.h"
 #include "platform/png.h"
-#include "platform/vga.h"
 
 namespace toupie::plateforme {
 

@@ -13,7 +13,6 @@ namespace toupie::plateforme {
 namespace {
 
 constexpr char ESC = '\x1b';
-constexpr std::size_t LONGUEUR_MAX = LONGUEUR_REPONSE_MAX;
 
 bool parametre(char c) {
     return (c >= '0' && c <= '9') || c == ';' || c == ':';
@@ -24,14 +23,14 @@ int jusqu_a_st(std::string_view s, std::size_t debut) {
     for (std::size_t i = debut; i + 1 < s.size(); ++i) {
         if (s[i] == ESC) return s[i + 1] == '\\' ? static_cast<int>(i + 2) : 0;
     }
-    if (s.size() > LONGUEUR_MAX) return 0;
+    if (s.size() > LONGUEUR_REPONSE_MAX) return 0;
     return -1;
 }
 
 // CSI ? ... c, CSI ? ... S, CSI ? ... $ y.
 int csi_prive(std::string_view s) {
     std::size_t i = 3;
-    while (i < s.size() && parametre(s[i]) && i < LONGUEUR_MAX)
+    while (i < s.size() && parametre(s[i]) && i < LONGUEUR_REPONSE_MAX)
         ++i;
     if (i >= s.size()) return -1;
     if (s[i] == 'c' || s[i] == 'S') return static_cast<int>(i + 1);
@@ -121,10 +120,6 @@ Attente& attente() {
     return a;
 }
 
-std::int64_t maintenant_ms() {
-    return monotone_ms();
-}
-
 } // namespace
 
 void reponses_attendues(int fd, void (*recue)(std::string_view)) {
@@ -151,14 +146,14 @@ void reponses_oublie() {
 void reponses_lit(int attente_ms) {
     Attente& a = attente();
     if (a.fd < 0) return;
-    const std::int64_t limite = attente_ms < 0 ? -1 : maintenant_ms() + attente_ms;
+    const std::int64_t limite = attente_ms < 0 ? -1 : monotone_ms() + attente_ms;
     for (;;) {
         // A reply begun is waited for at most until its delay.
         int pas = attente_ms < 0
                       ? -1
-                      : static_cast<int>(std::max<std::int64_t>(0, limite - maintenant_ms()));
+                      : static_cast<int>(std::max<std::int64_t>(0, limite - monotone_ms()));
         if (!a.tri.lus.empty()) {
-            const auto reste = a.tri.arrivee_ms + DELAI_REPONSE_MS - maintenant_ms() + 1;
+            const auto reste = a.tri.arrivee_ms + DELAI_REPONSE_MS - monotone_ms() + 1;
             pas = pas < 0 ? static_cast<int>(std::max<std::int64_t>(0, reste))
                           : std::min(pas, static_cast<int>(std::max<std::int64_t>(0, reste)));
         }
@@ -170,21 +165,21 @@ void reponses_lit(int attente_ms) {
             const ssize_t k = read(a.fd, t, sizeof t);
             if (k > 0) {
                 a.tri.lus.append(t, static_cast<std::size_t>(k));
-                a.tri.arrivee_ms = maintenant_ms();
+                a.tri.arrivee_ms = monotone_ms();
             } else if (k == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
                 a.fin = true;
             }
         } else if (n < 0) {
             a.fin = true;
         }
-        trie(a.tri, maintenant_ms(), a.recue);
+        trie(a.tri, monotone_ms(), a.recue);
         if (a.tri.fin_des_reponses) {
             // Answers come in the order asked: nothing more to look for.
             reponses_oublie();
             return;
         }
         if (!a.tri.touches.empty() || a.fin) return;
-        if (attente_ms >= 0 && maintenant_ms() >= limite) return;
+        if (attente_ms >= 0 && monotone_ms() >= limite) return;
     }
 }
 
