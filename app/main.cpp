@@ -89,9 +89,10 @@ int main() {
     animation(angle);
 
     // Within the bound of every write of the end: a terminal that takes nothing is not waited for.
+    errno = 0;
     if (!plateforme::console_ecrit(stdout,
                                    "toupie\ntoupie@example.org\nhttps://example.org/toupie") &&
         erreur_de_sortie == 0)
-        erreur_de_sortie = EAGAIN;
+        erreur_de_sortie = errno != 0 ? errno : EAGAIN; // a write's own error, or the bound
     return sortie_ecrite() ? EXIT_SUCCESS : EXIT_FAILURE;
 }

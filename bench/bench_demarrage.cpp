@@ -163,8 +163,8 @@ double jusqu_a_la_fenetre(const std::string& toupie, const std::string& display,
         for (const xcb_window_t f : toupie::test::fenetres_visibles(x)) {
             if (peinte(x, f)) t = maintenant() - t0;
         }
+        if (t < 0) usleep(500); // the server has a window to draw: not flooded with questions
     }
-    l.envoie("q");
     return t;
 }
 

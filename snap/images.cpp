@@ -82,20 +82,25 @@ void snap_agrandit(const Format& format, std::vector<unsigned char>& image) {
     }
 }
 
+namespace {
+
+// The last retrace begun at frame k's time: about 1.4017 degrees every 2/100 s.
+std::int64_t retrace_de_l_image(int k, int centiemes) {
+    return plateforme::retrace_a(static_cast<plateforme::Nanosecondes>(k) * centiemes * 10'000'000);
+}
+
+} // namespace
+
 std::int16_t snap_angle_gif(int k, int centiemes) {
-    // The last retrace begun at that time: about 1.4017 degrees every 2/100 s.
-    const plateforme::Nanosecondes t =
-        static_cast<plateforme::Nanosecondes>(k) * centiemes * 10'000'000;
-    return static_cast<std::int16_t>(plateforme::retrace_a(t) % 360);
+    return static_cast<std::int16_t>(retrace_de_l_image(k, centiemes) % 360);
 }
 
 std::vector<std::int16_t> snap_tour_gif(int centiemes) {
     std::vector<std::int16_t> angles;
     for (int k = 0;; ++k) {
-        const plateforme::Nanosecondes t =
-            static_cast<plateforme::Nanosecondes>(k) * centiemes * 10'000'000;
-        if (k > 0 && plateforme::retrace_a(t) >= 360) return angles;
-        angles.push_back(snap_angle_gif(k, centiemes));
+        const std::int64_t r = retrace_de_l_image(k, centiemes);
+        if (k > 0 && r >= 360) return angles;
+        angles.push_back(static_cast<std::int16_t>(r % 360));
     }
 }
 

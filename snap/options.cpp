@@ -174,7 +174,7 @@ bool lit_serie(const char* serie, std::vector<std::int16_t>& angles, std::string
     }
     const long debut = valeurs[0], fin = valeurs[1];
     const long pas = n == 3 ? valeurs[2] : (fin >= debut ? 1 : -1);
-    if (pas == 0 || (fin - debut) / pas < 0) {
+    if (pas == 0 || (fin != debut && (fin > debut) != (pas > 0))) { // a step the other way
         pourquoi = "le pas doit mener de DEBUT à FIN";
         return false;
     }
@@ -249,9 +249,7 @@ int lit_valeurs(Options& o) {
             return usage(texte("angles invalides : « %s » (%s)", o.serie, pourquoi.c_str()));
     } else if (png) {
         o.angles = {0};
-    } else {
-        o.angles = snap_tour_gif(o.centiemes); // again below if the pace changes
-    }
+    } // a GIF's whole turn once its pace is known, below
     if (o.echelle != nullptr) {
         if (!lit_entier(o.echelle, v) || v < 1 || v > SNAP_ECHELLE_MAX)
             return usage(texte("échelle invalide : « %s » (un nombre entier de 1 à %d)", o.echelle,
@@ -264,7 +262,6 @@ int lit_valeurs(Options& o) {
             return usage(texte("forme invalide : « %s » (4:3 ou 16:10)", o.forme));
         o.format.quatre_tiers = std::strcmp(o.forme, "4:3") == 0;
     }
-    o.format.transparent = o.transparent;
     if (o.rythme != nullptr) {
         if (!lit_entier(o.rythme, v) || v < 1 || v > SNAP_RYTHME_MAX)
             return usage(texte("rythme invalide : « %s » (un nombre entier d'images par "
@@ -279,8 +276,8 @@ int lit_valeurs(Options& o) {
                       "seconde (%d/100 s)",
                       centiemes_d_image / 100, centiemes_d_image % 100, v, o.centiemes);
         }
-        if (o.serie == nullptr) o.angles = snap_tour_gif(o.centiemes);
     }
+    if (o.angles.empty()) o.angles = snap_tour_gif(o.centiemes);
     return -1;
 }
 
@@ -359,7 +356,7 @@ int lit_options(int argc, char** argv, Options& o) {
             if (demande == 0) demande = c;
             break;
         case OPTION_TRANSPARENT:
-            o.transparent = true;
+            o.format.transparent = true;
             break;
         case ':':
             note(texte("%s demande une valeur", nom_option(optopt).c_str()));

@@ -23,7 +23,6 @@ struct Options {
     const char* echelle = nullptr;
     const char* forme = nullptr;
     const char* rythme = nullptr;
-    bool transparent = false;
 
     // What they mean once read.
     std::vector<std::int16_t> angles; // of the frames, each brought into 0..359

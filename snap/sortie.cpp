@@ -38,8 +38,10 @@ void au_signal(int sig, siginfo_t* info, void*) {
     temporaire_en_cours[0] = '\0';
     sigaction(sig, &avant_nous[sig], nullptr);
     // A fault of the program: returning runs the faulting instruction again,
-    // now under the former action (the default, or a sanitizer's report).
-    if (faute(sig) && info != nullptr && info->si_code > 0) return;
+    // now under the former action (the default, or a sanitizer's report). Not
+    // a trap or a refused system call, after which the program would go on.
+    const bool rejouee = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+    if (rejouee && info != nullptr && info->si_code > 0) return;
     sigset_t celui_ci;
     sigemptyset(&celui_ci);
     sigaddset(&celui_ci, sig);

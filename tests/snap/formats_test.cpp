@@ -373,6 +373,9 @@ TEST(SnapFormats, ValeursInvalidesStatut2EtMessage) {
         {{m, "--out", png, "--angles", "0:10:-1"},
          "angles invalides : « 0:10:-1 » (le pas doit mener de DEBUT à FIN)"},
         {{m, "--gif", gif, "--angles", "0:10:0"}, "(le pas doit mener de DEBUT à FIN)"},
+        // A step the other way, larger than the range.
+        {{m, "--out", png, "--angles", "3:0:5"}, "« 3:0:5 » (le pas doit mener de DEBUT à FIN)"},
+        {{m, "--out", png, "--angles", "0:3:-5"}, "« 0:3:-5 » (le pas doit mener de DEBUT à FIN)"},
         {{m, "--gif", gif, "--angles", "0:3600"}, "« 0:3600 » (3601 images, 3600 au plus)"},
         {{m, "--gif", gif, "--angles", "0:99999999999"}, "angles invalides"},
         {{m, "--out", png, "--angles", "0:1", "--angle", "3"},
