@@ -93,29 +93,25 @@ need() {
             exit 1
         fi
     fi
-    local journal
-    journal=$(mktemp)
+    local journal=build/apt.log # apt's own messages, kept for whoever looks
+    mkdir -p build
     say "updating apt's lists"
     if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >"$journal" 2>&1; then
         cat "$journal" >&2
-        rm -f "$journal"
         say "apt-get update failed (its messages above)"
         exit 1
     fi
     mapfile -t missing < <(a_demander "$web" "${missing[@]}")
     if [ ${#missing[@]} -eq 0 ]; then
-        rm -f "$journal"
         return 0
     fi
     say "installing ${missing[*]} and what they need (this may take minutes)"
     if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
         --no-install-recommends "${missing[@]}" >"$journal" 2>&1; then
         tail -n 60 "$journal" >&2
-        rm -f "$journal"
-        say "apt-get install failed (its messages above)"
+        say "apt-get install failed (its messages above, all of them in $journal)"
         exit 1
     fi
-    rm -f "$journal"
 }
 
 build() { # preset [targets...]

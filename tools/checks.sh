@@ -38,7 +38,9 @@ run_fuzz() {
     for d in models ../shared/asc-corpus; do
         [ -d "$d" ] && seeds+=("$d")
     done
-    local -A graines=([lecteur]="${seeds[*]}" [image]="${seeds[*]}" [reponses]=fuzz/corpus/reponses)
+    graines_de() { # harness: its seeds, into les_graines
+        if [ "$1" = reponses ]; then les_graines=(fuzz/corpus/reponses); else les_graines=("${seeds[@]}"); fi
+    }
     local -A dicos=([lecteur]=fuzz/asc.dict [image]=fuzz/asc.dict [reponses]=fuzz/reponses.dict)
     local harnais=(lecteur image reponses)
 
@@ -46,7 +48,7 @@ run_fuzz() {
     local h
     for h in "${harnais[@]}"; do
         local -a les_graines
-        read -r -a les_graines <<<"${graines[$h]}"
+        graines_de "$h"
         if "$bin/rejoue_$h" "${les_graines[@]}" >"$findings/rejoue_$h.log" 2>&1; then
             summary+=("replay $h: $(grep -c '^rejoue: .* octets)$' "$findings/rejoue_$h.log") files")
         else
@@ -61,7 +63,7 @@ run_fuzz() {
     local -A pids
     for h in "${harnais[@]}"; do
         local -a les_graines
-        read -r -a les_graines <<<"${graines[$h]}"
+        graines_de "$h"
         mkdir -p "$work/$h"
         say "fuzzing $h for ${seconds}s"
         "$bin/fuzz_$h" "$work/$h" "${les_graines[@]}" \

@@ -30,7 +30,8 @@ say() { printf 'debian-neuve[%s]: %s\n' "$release" "$*" >&2; }
 command -v debootstrap >/dev/null 2>&1 || { say "needs debootstrap (apt-get install debootstrap)"; exit 1; }
 commit=$(git -C "$depot" rev-parse --verify "$ref^{commit}") || { say "no commit $ref in $depot"; exit 1; }
 
-racine=$(mktemp -d "${TMPDIR:-/var/tmp}/debian-neuve-$release.XXXXXX")
+# Its real path: the processes left inside are found by their root, which the kernel gives so.
+racine=$(realpath "$(mktemp -d "${TMPDIR:-/var/tmp}/debian-neuve-$release.XXXXXX")")
 montes=() # in the order mounted
 enfant=   # the long step under way, run aside so that a signal is seen at once
 
@@ -51,6 +52,7 @@ nettoie() {
         umount "${montes[i]}" 2>/dev/null || umount -l "${montes[i]}" 2>/dev/null ||
             say "could not unmount ${montes[i]}"
     done
+    rm -f "$racine.debootstrap.log"
     if grep -q " $racine/" /proc/mounts; then
         say "still mounted under $racine, left in place:"
         grep " $racine/" /proc/mounts >&2
@@ -97,11 +99,9 @@ say "debootstrap of $release (minbase, git, ca-certificates) into $racine"
 if ! etape debootstrap --variant=minbase --include=git,ca-certificates "$release" "$racine" "$miroir" \
     >"$racine.debootstrap.log" 2>&1; then
     tail -n 30 "$racine.debootstrap.log" >&2
-    rm -f "$racine.debootstrap.log"
     say "debootstrap failed"
     exit 1
 fi
-rm -f "$racine.debootstrap.log"
 
 # The sources a Debian installer writes: the release, its updates, its security fixes.
 cat >"$racine/etc/apt/sources.list" <<EOF

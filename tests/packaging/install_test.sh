@@ -80,10 +80,12 @@ verifie_documents() {
         echec "copyright: the licence differs from LICENSE (< copyright, > LICENSE)"
     [[ $(file -b "$doc/changelog.gz") == "gzip compressed data, max compression"* ]] ||
         echec "changelog.gz: $(file -b "$doc/changelog.gz")"
-    gzip -dc "$doc/changelog.gz" >"$travail/changelog"
-    [ "$(dpkg-parsechangelog -l "$travail/changelog" -S Version)" = "$version" ] ||
+    # A file of this tree's own: the tests of the install and of the package run at once.
+    local journal=$travail/changelog${doc//\//-}
+    gzip -dc "$doc/changelog.gz" >"$journal"
+    [ "$(dpkg-parsechangelog -l "$journal" -S Version)" = "$version" ] ||
         echec "changelog.gz: not of version $version"
-    [ -n "$(dpkg-parsechangelog -l "$travail/changelog" -S Changes)" ] || echec "changelog.gz: no changes"
+    [ -n "$(dpkg-parsechangelog -l "$journal" -S Changes)" ] || echec "changelog.gz: no changes"
 }
 
 # Fails unless the program $1 (of Debian package $2) is installed.
