@@ -14,6 +14,15 @@ std::string resolu(const char* chemin) {
     return realpath(chemin, r) != nullptr ? std::string(r) : std::string();
 }
 
+// The folder of the running executable, resolved; empty when it cannot be known.
+std::string dossier_programme() {
+    std::string p = resolu("/proc/self/exe");
+    const auto barre = p.rfind('/');
+    if (barre == std::string::npos) return {};
+    p.resize(barre == 0 ? 1 : barre);
+    return p;
+}
+
 // The executable of this build tree: its files are the build's, never an install's.
 bool programme_du_build(const std::string& dossier) {
     static const std::string build = resolu(TOUPIE_DOSSIER_BUILD);
@@ -28,14 +37,6 @@ std::string propre(const char* du_build, const char* installe) {
 }
 
 } // namespace
-
-std::string dossier_programme() {
-    std::string p = resolu("/proc/self/exe");
-    const auto barre = p.rfind('/');
-    if (barre == std::string::npos) return {};
-    p.resize(barre == 0 ? 1 : barre);
-    return p;
-}
 
 std::string chemin_module_fenetre() {
     return propre(TOUPIE_MODULE_BUILD, TOUPIE_MODULE_INSTALLE);

@@ -9,9 +9,6 @@
 
 namespace toupie::plateforme {
 
-// The folder of the running executable, resolved; empty when it cannot be known.
-std::string dossier_programme();
-
 // The window module (see chargeur_fenetre.h); empty when there is none to try.
 std::string chemin_module_fenetre();
 
