@@ -203,15 +203,18 @@ function page(Terminal, creeToupie, wasm, donnees) {
   let reprise = 0; // when the program last took the page from the browser
   let reveilPrevu = false;
 
+  // Bytes or the end of the input for the next read.
+  const aLire = () => taille(livre) > 0 || finEntree;
+
   // Whether a read may go on now: there are bytes, the terminal keeps up with
   // the output, and the program has not had the page too long.
   function lisible() {
-    return (taille(livre) > 0 || finEntree) && enVol <= EN_VOL_MAX &&
+    return aLire() && enVol <= EN_VOL_MAX &&
       performance.now() - reprise < RESPIRATION;
   }
 
   function reveille() {
-    if (lecteur === null || !(taille(livre) > 0 || finEntree) || enVol > EN_VOL_MAX) return;
+    if (lecteur === null || !aLire() || enVol > EN_VOL_MAX) return;
     const l = lecteur;
     lecteur = null;
     reprise = performance.now();
@@ -638,7 +641,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
     entreePrete: lisible,
     attendsEntree(suite) {
       lecteur = suite;
-      if (taille(livre) > 0 || finEntree) reveilPlusTard();
+      if (aLire()) reveilPlusTard();
     },
     modeTexte() {
       brut = false;
@@ -650,7 +653,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
       if (oui && !brut) livreLigne(); // what was typed becomes readable at once
       brut = oui;
     },
-    toucheEnAttente: () => taille(livre) > 0 || finEntree,
+    toucheEnAttente: aLire,
     canvasOuvre() {
       essai.images = 0;
       essai.imagesAffichees = 0;
