@@ -247,30 +247,14 @@ function page(Terminal, creeToupie, wasm, donnees) {
   }
 
   // A character onto the line, unless it is full (the line's end always fits).
+  // A lone surrogate becomes U+FFFD, as in raw mode.
   function metsDansLigne(point, largeur) {
-    const debut = ligne.n;
-    let n = debut;
-    const o = ligne.octets;
     const place = point === 0x0a ? LIGNE_MAX + 1 : LIGNE_MAX;
-    const longueur = point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
-    if (n + longueur > place) return false;
-    if (longueur === 1) {
-      o[n++] = point;
-    } else if (longueur === 2) {
-      o[n++] = 0xc0 | (point >> 6);
-      o[n++] = 0x80 | (point & 0x3f);
-    } else if (longueur === 3) {
-      o[n++] = 0xe0 | (point >> 12);
-      o[n++] = 0x80 | ((point >> 6) & 0x3f);
-      o[n++] = 0x80 | (point & 0x3f);
-    } else {
-      o[n++] = 0xf0 | (point >> 18);
-      o[n++] = 0x80 | ((point >> 12) & 0x3f);
-      o[n++] = 0x80 | ((point >> 6) & 0x3f);
-      o[n++] = 0x80 | (point & 0x3f);
-    }
-    ligne.n = n;
-    ligne.tailles[ligne.caracteres] = longueur;
+    const { read, written } = encodeur.encodeInto(String.fromCodePoint(point),
+      ligne.octets.subarray(ligne.n, place)); // nothing written when it does not fit
+    if (read === 0) return false;
+    ligne.n += written;
+    ligne.tailles[ligne.caracteres] = written;
     ligne.largeurs[ligne.caracteres++] = largeur;
     return true;
   }
