@@ -375,12 +375,19 @@ function page(Terminal, creeToupie, wasm, donnees) {
   }
 
   let colonnesMontrees = COLONNES;
+  let disposee = null; // the room and pixel ratio the console was last laid out for
 
   function disposeConsole() {
     const boite = ecran.getBoundingClientRect();
     const largeur = boite.width - 2 * MARGE;
     const hauteur = boite.height - 2 * MARGE;
     if (largeur <= 0 || hauteur <= 0) return;
+    // The same room and the same columns to show: the font is already right.
+    const rapport = window.devicePixelRatio || 1;
+    if (disposee !== null && disposee.largeur === largeur && disposee.hauteur === hauteur &&
+      disposee.rapport === rapport &&
+      (colonnesMontrees === COLONNES || colonnesUtilisees() === colonnesMontrees)) return;
+    disposee = { largeur, hauteur, rapport };
     const police = () => terminal.options.fontSize;
     const regle = (p) => {
       if (police() !== p) terminal.options.fontSize = p;
@@ -585,8 +592,18 @@ function page(Terminal, creeToupie, wasm, donnees) {
     requestAnimationFrame(trame);
   }
   requestAnimationFrame(trame);
+  // #ecran follows the viewport both ways, so this sees every resize and zoom.
   new ResizeObserver(dispose).observe(ecran);
-  window.addEventListener('resize', dispose);
+  // A pixel ratio changed alone (the window on another screen) resizes
+  // nothing: laid out at the next frame, once the terminal has measured its
+  // cell again.
+  function surveilleRapport() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      requestAnimationFrame(dispose);
+      surveilleRapport();
+    }, { once: true });
+  }
+  surveilleRapport();
   dispose();
 
   // ---- The program.
@@ -644,7 +661,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
       contexteImage.clearRect(0, 0, LARGEUR, HAUTEUR);
       console_.classList.add('cache');
       affichage.hidden = false;
-      dispose();
+      disposeImage(); // the console, hidden, keeps its layout
     },
     canvasImage(rgba) {
       donneesImage.data.set(rgba);
