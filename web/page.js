@@ -437,6 +437,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
   const contexteAffichage = affichage.getContext('2d', { alpha: false });
   let nouvelle = false;
   let aRepeindre = false;
+  let tramePrevue = false; // a frame of the browser is asked for
   let grande = null; // the screen's pixels, their rows
   let grande32 = null;
   let rangees = null; // the picture's 200 rows at the screen's width
@@ -565,6 +566,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
       toutARefaire = true;
     }
     aRepeindre = true;
+    demandeTrame();
   }
 
   function dispose() {
@@ -577,8 +579,16 @@ function page(Terminal, creeToupie, wasm, donnees) {
     if (r !== null) contexteAffichage.putImageData(grande, 0, 0, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
   }
 
-  // The newest picture at each of the browser's frames.
+  // The newest picture at the browser's next frame. Only asked for when
+  // there is something to paint: an idle page leaves the browser asleep.
+  function demandeTrame() {
+    if (tramePrevue) return;
+    tramePrevue = true;
+    requestAnimationFrame(trame);
+  }
+
   function trame() {
+    tramePrevue = false;
     if (nouvelle) {
       contexteImage.putImageData(donneesImage, 0, 0);
       essai.imagesAffichees = essai.images;
@@ -589,9 +599,8 @@ function page(Terminal, creeToupie, wasm, donnees) {
       peint();
       aRepeindre = false;
     }
-    requestAnimationFrame(trame);
   }
-  requestAnimationFrame(trame);
+
   // #ecran follows the viewport both ways, so this sees every resize and zoom.
   new ResizeObserver(dispose).observe(ecran);
   // A pixel ratio changed alone (the window on another screen) resizes
@@ -667,6 +676,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
       donneesImage.data.set(rgba);
       essai.images += 1;
       nouvelle = true;
+      demandeTrame();
     },
     canvasFerme() {
       montreConsole();
