@@ -247,14 +247,22 @@ function page(Terminal, creeToupie, wasm, donnees) {
   }
 
   // A character onto the line, unless it is full (the line's end always fits).
-  // A lone surrogate becomes U+FFFD, as in raw mode.
+  // A lone surrogate becomes U+FFFD, as in raw mode. ASCII, most of what is
+  // typed or pasted, is put as it is: the encoder costs a microsecond a call.
   function metsDansLigne(point, largeur) {
     const place = point === 0x0a ? LIGNE_MAX + 1 : LIGNE_MAX;
-    const { read, written } = encodeur.encodeInto(String.fromCodePoint(point),
-      ligne.octets.subarray(ligne.n, place)); // nothing written when it does not fit
-    if (read === 0) return false;
-    ligne.n += written;
-    ligne.tailles[ligne.caracteres] = written;
+    if (ligne.n >= place) return false;
+    let longueur = 1;
+    if (point < 0x80) {
+      ligne.octets[ligne.n] = point;
+    } else {
+      const { read, written } = encodeur.encodeInto(String.fromCodePoint(point),
+        ligne.octets.subarray(ligne.n, place)); // nothing written when it does not fit
+      if (read === 0) return false;
+      longueur = written;
+    }
+    ligne.n += longueur;
+    ligne.tailles[ligne.caracteres] = longueur;
     ligne.largeurs[ligne.caracteres++] = largeur;
     return true;
   }
