@@ -203,15 +203,18 @@ function page(Terminal, creeToupie, wasm, donnees) {
   let reprise = 0; // when the program last took the page from the browser
   let reveilPrevu = false;
 
+  // Bytes or the end of the input for the next read.
+  const aLire = () => taille(livre) > 0 || finEntree;
+
   // Whether a read may go on now: there are bytes, the terminal keeps up with
   // the output, and the program has not had the page too long.
   function lisible() {
-    return (taille(livre) > 0 || finEntree) && enVol <= EN_VOL_MAX &&
+    return aLire() && enVol <= EN_VOL_MAX &&
       performance.now() - reprise < RESPIRATION;
   }
 
   function reveille() {
-    if (lecteur === null || !(taille(livre) > 0 || finEntree) || enVol > EN_VOL_MAX) return;
+    if (lecteur === null || !aLire() || enVol > EN_VOL_MAX) return;
     const l = lecteur;
     lecteur = null;
     reprise = performance.now();
@@ -244,29 +247,21 @@ function page(Terminal, creeToupie, wasm, donnees) {
   }
 
   // A character onto the line, unless it is full (the line's end always fits).
+  // A lone surrogate becomes U+FFFD, as in raw mode. ASCII, most of what is
+  // typed or pasted, is put as it is: the encoder costs a microsecond a call.
   function metsDansLigne(point, largeur) {
-    const debut = ligne.n;
-    let n = debut;
-    const o = ligne.octets;
     const place = point === 0x0a ? LIGNE_MAX + 1 : LIGNE_MAX;
-    const longueur = point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
-    if (n + longueur > place) return false;
-    if (longueur === 1) {
-      o[n++] = point;
-    } else if (longueur === 2) {
-      o[n++] = 0xc0 | (point >> 6);
-      o[n++] = 0x80 | (point & 0x3f);
-    } else if (longueur === 3) {
-      o[n++] = 0xe0 | (point >> 12);
-      o[n++] = 0x80 | ((point >> 6) & 0x3f);
-      o[n++] = 0x80 | (point & 0x3f);
+    if (ligne.n >= place) return false;
+    let longueur = 1;
+    if (point < 0x80) {
+      ligne.octets[ligne.n] = point;
     } else {
-      o[n++] = 0xf0 | (point >> 18);
-      o[n++] = 0x80 | ((point >> 12) & 0x3f);
-      o[n++] = 0x80 | ((point >> 6) & 0x3f);
-      o[n++] = 0x80 | (point & 0x3f);
+      const { read, written } = encodeur.encodeInto(String.fromCodePoint(point),
+        ligne.octets.subarray(ligne.n, place)); // nothing written when it does not fit
+      if (read === 0) return false;
+      longueur = written;
     }
-    ligne.n = n;
+    ligne.n += longueur;
     ligne.tailles[ligne.caracteres] = longueur;
     ligne.largeurs[ligne.caracteres++] = largeur;
     return true;
@@ -388,12 +383,19 @@ function page(Terminal, creeToupie, wasm, donnees) {
   }
 
   let colonnesMontrees = COLONNES;
+  let disposee = null; // the room and pixel ratio the console was last laid out for
 
   function disposeConsole() {
     const boite = ecran.getBoundingClientRect();
     const largeur = boite.width - 2 * MARGE;
     const hauteur = boite.height - 2 * MARGE;
     if (largeur <= 0 || hauteur <= 0) return;
+    // The same room and the same columns to show: the font is already right.
+    const rapport = window.devicePixelRatio || 1;
+    if (disposee !== null && disposee.largeur === largeur && disposee.hauteur === hauteur &&
+      disposee.rapport === rapport &&
+      (colonnesMontrees === COLONNES || colonnesUtilisees() === colonnesMontrees)) return;
+    disposee = { largeur, hauteur, rapport };
     const police = () => terminal.options.fontSize;
     const regle = (p) => {
       if (police() !== p) terminal.options.fontSize = p;
@@ -443,6 +445,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
   const contexteAffichage = affichage.getContext('2d', { alpha: false });
   let nouvelle = false;
   let aRepeindre = false;
+  let tramePrevue = false; // a frame of the browser is asked for
   let grande = null; // the screen's pixels, their rows
   let grande32 = null;
   let rangees = null; // the picture's 200 rows at the screen's width
@@ -571,6 +574,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
       toutARefaire = true;
     }
     aRepeindre = true;
+    demandeTrame();
   }
 
   function dispose() {
@@ -583,8 +587,16 @@ function page(Terminal, creeToupie, wasm, donnees) {
     if (r !== null) contexteAffichage.putImageData(grande, 0, 0, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
   }
 
-  // The newest picture at each of the browser's frames.
+  // The newest picture at the browser's next frame. Only asked for when
+  // there is something to paint: an idle page leaves the browser asleep.
+  function demandeTrame() {
+    if (tramePrevue) return;
+    tramePrevue = true;
+    requestAnimationFrame(trame);
+  }
+
   function trame() {
+    tramePrevue = false;
     if (nouvelle) {
       contexteImage.putImageData(donneesImage, 0, 0);
       essai.imagesAffichees = essai.images;
@@ -595,11 +607,20 @@ function page(Terminal, creeToupie, wasm, donnees) {
       peint();
       aRepeindre = false;
     }
-    requestAnimationFrame(trame);
   }
-  requestAnimationFrame(trame);
+
+  // #ecran follows the viewport both ways, so this sees every resize and zoom.
   new ResizeObserver(dispose).observe(ecran);
-  window.addEventListener('resize', dispose);
+  // A pixel ratio changed alone (the window on another screen) resizes
+  // nothing: laid out at the next frame, once the terminal has measured its
+  // cell again.
+  function surveilleRapport() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      requestAnimationFrame(dispose);
+      surveilleRapport();
+    }, { once: true });
+  }
+  surveilleRapport();
   dispose();
 
   // ---- The program.
@@ -638,7 +659,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
     entreePrete: lisible,
     attendsEntree(suite) {
       lecteur = suite;
-      if (taille(livre) > 0 || finEntree) reveilPlusTard();
+      if (aLire()) reveilPlusTard();
     },
     modeTexte() {
       brut = false;
@@ -650,19 +671,20 @@ function page(Terminal, creeToupie, wasm, donnees) {
       if (oui && !brut) livreLigne(); // what was typed becomes readable at once
       brut = oui;
     },
-    toucheEnAttente: () => taille(livre) > 0 || finEntree,
+    toucheEnAttente: aLire,
     canvasOuvre() {
       essai.images = 0;
       essai.imagesAffichees = 0;
       contexteImage.clearRect(0, 0, LARGEUR, HAUTEUR);
       console_.classList.add('cache');
       affichage.hidden = false;
-      dispose();
+      disposeImage(); // the console, hidden, keeps its layout
     },
     canvasImage(rgba) {
       donneesImage.data.set(rgba);
       essai.images += 1;
       nouvelle = true;
+      demandeTrame();
     },
     canvasFerme() {
       montreConsole();

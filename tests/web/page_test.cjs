@@ -430,6 +430,41 @@ test('a pasted megabyte: one line kept to 4095 bytes as a terminal does, many li
   }
 });
 
+test('the line in bytes of UTF-8: a character past its 4095 bytes dropped whole, one erased whole', async () => {
+  const { page, erreurs, ferme } = await nouvellePage();
+  const menuSeul = (t) => t.startsWith(MENU) && t.trimEnd().endsWith('Choix ->');
+  try {
+    await attendsConsole(page, menuSeul);
+    // Spaces, then a character of 2, 3 or 4 bytes and an x: what the echo
+    // shows is what the line took. The x fits in the last byte only.
+    const cas = [
+      { espaces: 4093, c: '\u00e9', fin: ' \u00e9' }, // 4095 bytes with it: the x left out
+      { espaces: 4094, c: '\u00e9', fin: ' x' }, // one byte left: the x only
+      { espaces: 4092, c: '\u20ac', fin: ' \u20ac' },
+      { espaces: 4093, c: '\u20ac', fin: ' x' },
+      { espaces: 4091, c: '\u{1f600}', fin: ' \u{1f600}' },
+      { espaces: 4092, c: '\u{1f600}', fin: ' x' },
+    ];
+    for (const { espaces, c, fin } of cas) {
+      await colle(page, ' '.repeat(espaces) + c + 'x');
+      const texte = await attendsConsole(page, (t) => t.trimEnd().endsWith(fin));
+      assert.ok(!texte.trimEnd().endsWith(c + 'x'), `${espaces} spaces and ${c}`);
+      await page.keyboard.press('Enter'); // not a number: the menu again
+      await attendsConsole(page, menuSeul);
+    }
+
+    // Backspace takes a character's bytes with it: only the 2 is read.
+    await colle(page, '\u00e9\u20ac\u{1f600}');
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('Backspace');
+    await page.keyboard.type('2');
+    await page.keyboard.press('Enter');
+    await attendsConsole(page, "Nom de l'objet     :  torus.asc");
+    assert.deepEqual(erreurs, []);
+  } finally {
+    await ferme();
+  }
+});
+
 test('a file of the page missing or a models file cut short: said on the page, nothing started', async () => {
   const donnees = fs.readFileSync(path.join(PAGE, 'toupie.data'));
   const cas = [
