@@ -257,7 +257,9 @@ void verifie(const CasTerminal& cas, const std::string& display, Boite& vue, int
             }
             return false;
         },
-        30000ms); // a loaded machine or a sanitizer build: few screenshots catch a picture whole
+        // A loaded machine and a sanitizer build: a terminal there was seen to show its
+        // first picture after 20 to 37 s.
+        60000ms);
     ASSERT_GT(vue.largeur, 0) << "nothing drawn";
     angle = meilleur.ecarts == 0 ? meilleur.angle : -1;
     if (angle < 0) {
