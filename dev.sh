@@ -133,8 +133,8 @@ programmes() {
 # The page's npm packages, exactly as the committed lock file has them, in build/npm.
 npm_paquets() {
     mkdir -p build/npm
-    if ! cmp -s web/package-lock.json build/npm/package-lock.json || [ ! -d build/npm/node_modules ]; then
-        cp web/package.json web/package-lock.json build/npm/
+    if ! cmp -s page/package-lock.json build/npm/package-lock.json || [ ! -d build/npm/node_modules ]; then
+        cp page/package.json page/package-lock.json build/npm/
         (cd build/npm && npm ci --no-audit --no-fund --loglevel=error)
     fi
 }
@@ -152,7 +152,7 @@ page_web() {
 # The page driven by chromium, its frames compared with toupie-snap's.
 test_web() { # toupie-snap
     TOUPIE_SNAP_BIN=$1 TOUPIE_WEB_DIR=build/web NODE_PATH=build/npm/node_modules \
-        node --test tests/web/page_test.cjs
+        node --test tests/page/page_test.cjs
 }
 
 cmd=${1:-}

@@ -6,7 +6,7 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
-const { sert, lanceChromium, attendsConsole, colle } = require('../tests/web/navigateur.cjs');
+const { sert, lanceChromium, attendsConsole, colle } = require('../tests/page/navigateur.cjs');
 
 const dossier = process.argv[2] ?? path.join(__dirname, '..', 'build', 'web');
 const TOPS = 100; // clock ticks a second in /proc/<pid>/stat (USER_HZ)

@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/image_pixels.h"
-#include "platform/reponses.h"
-#include "platform/requete_terminal.h"
+#include "platform/terminal/image_pixels.h"
+#include "platform/linux/reponses.h"
+#include "platform/terminal/requete_terminal.h"
 #include "platform/vga.h"
 
 namespace {

@@ -3,7 +3,7 @@
 # six models, the page's scripts and the terminal emulator from npm).
 set(TOUPIE_PAGE_DIR "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "Where the page is built")
 set(TOUPIE_NODE_MODULES "${PROJECT_SOURCE_DIR}/build/npm/node_modules" CACHE PATH
-    "The page's npm packages, from web/package-lock.json (npm ci)")
+    "The page's npm packages, from page/package-lock.json (npm ci)")
 
 set(web ${PROJECT_SOURCE_DIR}/platform/web)
 
@@ -38,9 +38,9 @@ set_property(TARGET toupie APPEND PROPERTY LINK_DEPENDS ${web}/flux.js ${web}/en
 # The page's own files and the terminal emulator, copied beside the program.
 set(copies)
 foreach(source IN ITEMS
-        ${PROJECT_SOURCE_DIR}/web/index.html
-        ${PROJECT_SOURCE_DIR}/web/page.js
-        ${PROJECT_SOURCE_DIR}/web/page.css
+        ${PROJECT_SOURCE_DIR}/page/index.html
+        ${PROJECT_SOURCE_DIR}/page/page.js
+        ${PROJECT_SOURCE_DIR}/page/page.css
         ${PROJECT_SOURCE_DIR}/packaging/toupie.svg
         ${TOUPIE_NODE_MODULES}/@xterm/xterm/lib/xterm.mjs
         ${TOUPIE_NODE_MODULES}/@xterm/xterm/css/xterm.css)

@@ -26,7 +26,7 @@
 #include "app/image.h"
 #include "geometry/vecteur.h"
 #include "model/asc.h"
-#include "platform/couleurs_256.h"
+#include "platform/terminal/couleurs_256.h"
 #include "platform/vga.h"
 #include "render/dessin.h"
 #include "render/tampon.h"

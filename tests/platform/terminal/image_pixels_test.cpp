@@ -1,6 +1,6 @@
 // The picture in pixels: where it goes in the terminal, and the terminal
 // picture choosing it when the terminal says it draws pixels.
-#include "platform/image_pixels.h"
+#include "platform/terminal/image_pixels.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -18,7 +18,7 @@
 
 #include "platform/affichage.h"
 #include "platform/coeur.h"
-#include "platform/image_terminal.h"
+#include "platform/terminal/image_terminal.h"
 #include "platform/vga.h"
 #include "tests/support/environnement.h"
 

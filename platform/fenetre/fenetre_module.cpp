@@ -1,6 +1,6 @@
 // The entry of the window module (fenetre.so), the one symbol it exports:
 // what the program finds with dlsym (chargeur_fenetre.cpp).
-#include "platform/fenetre.h"
+#include "platform/fenetre/fenetre.h"
 
 extern "C" __attribute__((visibility("default"))) const toupie::plateforme::Sortie*
 toupie_sortie_fenetre() {

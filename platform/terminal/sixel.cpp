@@ -1,4 +1,4 @@
-#include "platform/sixel.h"
+#include "platform/terminal/sixel.h"
 
 #include <algorithm>
 #include <cstdlib>

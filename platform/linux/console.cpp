@@ -21,7 +21,7 @@
 #include <iterator>
 
 #include "platform/console.h"
-#include "platform/reponses.h"
+#include "platform/linux/reponses.h"
 
 namespace toupie {
 

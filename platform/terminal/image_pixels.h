@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/affichage.h"
-#include "platform/kitty.h"
-#include "platform/requete_terminal.h"
-#include "platform/sixel.h"
+#include "platform/terminal/kitty.h"
+#include "platform/terminal/requete_terminal.h"
+#include "platform/terminal/sixel.h"
 
 namespace toupie::plateforme {
 

@@ -23,7 +23,7 @@ extern "C" {
 #include <vterm.h>
 }
 
-#include "platform/image_terminal.h"
+#include "platform/terminal/image_terminal.h"
 
 #include "platform/affichage.h"
 #include "platform/coeur.h"

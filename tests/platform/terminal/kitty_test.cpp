@@ -1,7 +1,7 @@
 // Kitty graphics escapes taken apart as the terminal does: the chunks' base64
 // joined, decoded, read as a PNG (libpng), and the pixels compared with the
 // frame scaled by nearest neighbour, colour for colour.
-#include "platform/kitty.h"
+#include "platform/terminal/kitty.h"
 
 #include <png.h>
 

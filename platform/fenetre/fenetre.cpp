@@ -25,7 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/fenetre.h"
+#include "platform/fenetre/fenetre.h"
 
 #include "platform/echelle.h"
 #include "platform/vga.h"

@@ -1,4 +1,4 @@
-#include "platform/requete_terminal.h"
+#include "platform/terminal/requete_terminal.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/image_pixels.h"
+#include "platform/terminal/image_pixels.h"
 
 #include <algorithm>
 #include <cstring>

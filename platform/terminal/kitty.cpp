@@ -1,7 +1,7 @@
-#include "platform/kitty.h"
+#include "platform/terminal/kitty.h"
 
 #include "platform/nombre.h"
-#include "platform/png.h"
+#include "platform/terminal/png.h"
 
 namespace toupie::plateforme {
 

@@ -1,9 +1,9 @@
-#include "platform/demi_blocs.h"
+#include "platform/terminal/demi_blocs.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/couleurs_256.h"
+#include "platform/terminal/couleurs_256.h"
 #include "platform/echelle.h"
 #include "platform/nombre.h"
 #include "platform/vga.h"

@@ -1,7 +1,7 @@
 // The picture in the terminal, when no window can be opened: the terminal
-// opened and asked what it draws (once, platform/requete_terminal.h), then
-// each picture composed by its encoder (in pixels, platform/image_pixels.h,
-// for a terminal that draws them; else half blocks, platform/demi_blocs.h)
+// opened and asked what it draws (once, platform/terminal/requete_terminal.h), then
+// each picture composed by its encoder (in pixels, platform/terminal/image_pixels.h,
+// for a terminal that draws them; else half blocks, platform/terminal/demi_blocs.h)
 // and written in one write, inside synchronized output when the terminal has
 // it. A picture that the terminal cannot take yet is skipped, so the picture
 // never lags behind; one that it takes in part is held, finished as soon as
@@ -24,13 +24,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/image_terminal.h"
+#include "platform/terminal/image_terminal.h"
 
 #include "platform/console.h"
-#include "platform/demi_blocs.h"
-#include "platform/image_pixels.h"
-#include "platform/reponses.h"
-#include "platform/requete_terminal.h"
+#include "platform/terminal/demi_blocs.h"
+#include "platform/terminal/image_pixels.h"
+#include "platform/linux/reponses.h"
+#include "platform/terminal/requete_terminal.h"
 #include "platform/retrace.h"
 
 namespace toupie::plateforme {

@@ -1,6 +1,6 @@
 // What real terminals answer to the query, byte for byte as they answered it,
 // cut into replies and read.
-#include "platform/requete_terminal.h"
+#include "platform/terminal/requete_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/reponses.h"
+#include "platform/linux/reponses.h"
 #include "tests/support/environnement.h"
 
 namespace toupie::plateforme {

@@ -1,4 +1,4 @@
-#include "platform/chargeur_fenetre.h"
+#include "platform/fenetre/chargeur_fenetre.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
 // Replies of the terminal told apart from keys on the same input.
-#include "platform/reponses.h"
+#include "platform/linux/reponses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/couleurs_256.h"
+#include "platform/terminal/couleurs_256.h"
 
 #include <cmath>
 

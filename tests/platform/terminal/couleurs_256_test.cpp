@@ -1,5 +1,5 @@
 // The 256-colour terminal's entry for each colour of the program's palette.
-#include "platform/couleurs_256.h"
+#include "platform/terminal/couleurs_256.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // pace alone.
 #include "platform/sorties.h"
 
-#include "platform/chargeur_fenetre.h"
-#include "platform/image_terminal.h"
+#include "platform/fenetre/chargeur_fenetre.h"
+#include "platform/terminal/image_terminal.h"
 
 namespace toupie::plateforme {
 

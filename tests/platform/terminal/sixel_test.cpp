@@ -1,6 +1,6 @@
 // Sixel pictures decoded by a decoder that is not ours (libsixel) and compared
 // pixel for pixel with the frame scaled by nearest neighbour.
-#include "platform/sixel.h"
+#include "platform/terminal/sixel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/reponses.h"
+#include "platform/linux/reponses.h"
 
 #include <poll.h>
 #include <unistd.h>

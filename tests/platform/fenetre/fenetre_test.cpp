@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fenetre.h"
+#include "platform/fenetre/fenetre.h"
 
 #include "platform/affichage.h"
-#include "platform/chargeur_fenetre.h"
+#include "platform/fenetre/chargeur_fenetre.h"
 #include "platform/coeur.h"
 #include "platform/sorties.h"
 #include "platform/vga.h"
