@@ -22,6 +22,8 @@ bool console_sequences();               // the terminal on descriptor 1 takes es
 bool terminal_a_sequences(int fd);      // the same asked now, of any terminal: TERM, terminfo
 bool console_reprise();                 // true once after each resume from a stop (Ctrl-Z,
                                         // then fg): a picture must be redrawn whole
+bool console_redimensionne();           // true once after each SIGWINCH: the terminal's size
+                                        // or its cells' (a font zoom) may have changed
 
 // At the end, a terminal that takes no output (Ctrl-S, a stalled link) is
 // waited for this long at most: it is then given up, and still given back.

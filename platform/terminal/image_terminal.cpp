@@ -1,5 +1,7 @@
 // The picture in the terminal, when no window can be opened: the terminal
-// opened and asked what it draws (once, platform/terminal/requete_terminal.h), then
+// opened and asked what it draws (once, platform/terminal/requete_terminal.h; its
+// sizes again after each resize, the picture held in its last layout until
+// they come, a second at most), then
 // each picture composed by its encoder (in pixels, platform/terminal/image_pixels.h,
 // for a terminal that draws them; else half blocks, platform/terminal/demi_blocs.h)
 // and written in one write, inside synchronized output when the terminal has
@@ -27,11 +29,11 @@
 #include "platform/terminal/image_terminal.h"
 
 #include "platform/console.h"
+#include "platform/linux/reponses.h"
+#include "platform/retrace.h"
 #include "platform/terminal/demi_blocs.h"
 #include "platform/terminal/image_pixels.h"
-#include "platform/linux/reponses.h"
 #include "platform/terminal/requete_terminal.h"
-#include "platform/retrace.h"
 
 namespace toupie::plateforme {
 
@@ -86,12 +88,39 @@ struct Etat {
 // The one terminal picture of the program.
 Etat terminal;
 
-// What the terminal said of itself, asked once in the program's life.
+// What the terminal said of itself, asked once in the program's life; its
+// sizes as said at the size `taille_dite`.
 Capacites capacites;
 bool demandee = false;
+winsize taille_dite{};
+bool dit_sixel = false, dit_cellule = false; // what the layout takes from the answers
 
 void recue(std::string_view reponse) {
     analyse_reponse(capacites, reponse);
+}
+
+// The sizes asked again after a resize. The replies are kept apart until the
+// answer to CSI c, then taken whole if the terminal is still at the size they
+// were asked at: never some of one size's with some of another's.
+struct Redemande {
+    int fd = -1;              // where the replies are read; -1: not asked again
+    bool perimees = false;    // the terminal changed since its sizes were said
+    bool en_cours = false;    // asked, the answer to CSI c not come yet
+    bool encore = false;      // changed again meanwhile: the replies may be of either size
+    Nanosecondes limite = 0;  // the picture waits no longer than this for them
+    Nanosecondes envoyee = 0; // when they were asked
+    winsize taille{};         // the size asked at
+    Capacites recues;
+};
+Redemande redemande;
+
+void recue_taille(std::string_view reponse) {
+    analyse_reponse(redemande.recues, reponse);
+}
+
+bool meme_taille(const winsize& a, const winsize& b) {
+    return a.ws_row == b.ws_row && a.ws_col == b.ws_col && a.ws_xpixel == b.ws_xpixel &&
+           a.ws_ypixel == b.ws_ypixel;
 }
 
 // Room in the terminal within `attente` ns (0: now).
@@ -173,6 +202,11 @@ void demande(int fd_lecture, std::string_view requete) {
         reponses_attendues(fd_lecture, recue);
     }
     demandee = true;
+    winsize ws{};
+    if (ioctl(terminal.fd, TIOCGWINSZ, &ws) != 0) ws = winsize{};
+    taille_dite = ws;
+    capacites.lignes = ws.ws_row;
+    capacites.colonnes = ws.ws_col;
     terminal.sortie.assign(requete);
     terminal.envoye = 0;
     const Nanosecondes limite = horloge.maintenant() + 1'000'000'000;
@@ -225,6 +259,21 @@ bool terminal_ouvre() {
     console_ecran_graphique(true);
     const Environnement env = environnement();
     if (!demandee) demande(lecture, requete_terminal(env));
+    // Asked again only where the first answer came, on the input it came on.
+    redemande = Redemande{};
+    if (capacites.reponse_da) {
+        struct stat a = {}, b = {};
+        const bool meme = isatty(STDIN_FILENO) == 1 && fstat(STDIN_FILENO, &a) == 0 &&
+                          fstat(terminal.fd, &b) == 0 && a.st_rdev == b.st_rdev;
+        termios t{};
+        if (meme)
+            redemande.fd = STDIN_FILENO;
+        else if (lecture >= 0 && tcgetattr(lecture, &t) == 0 && (t.c_lflag & (ICANON | ECHO)) == 0)
+            redemande.fd = lecture;
+    }
+    dit_sixel = capacites.sixel_largeur > 0;
+    dit_cellule = capacites.cellule_largeur > 0 || capacites.texte_largeur > 0;
+    console_redimensionne(); // a resize before now is in the size read below
     terminal.demi_blocs = DemiBlocs{};
     terminal.demi_blocs.vraies_couleurs = vraies_couleurs(capacites, env);
     terminal.demi_blocs.demi = caracteres_utf8();
@@ -262,6 +311,8 @@ void dispose(const winsize& ws) {
     // size without pixels for a moment gives half blocks for that moment only.
     const Rendu avant = terminal.pixels.rendu;
     terminal.pixels.rendu = terminal.rendu;
+    terminal.pixels.sixel_largeur = capacites.sixel_largeur; // as said at this size
+    terminal.pixels.sixel_hauteur = capacites.sixel_hauteur;
     int l, h;
     if (!cellule_en_pixels(capacites, ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel, l, h))
         l = h = 0;
@@ -275,6 +326,70 @@ void dispose(const winsize& ws) {
         // In the terminal's pixels when it tells them: its cells are seldom two squares.
         dispose_demi_blocs(terminal.demi_blocs, ws.ws_row, ws.ws_col, l, h);
     }
+}
+
+// The layout rests on what the terminal said of its size: the largest sixel
+// picture, or its cell where the kernel's size has no pixels.
+bool tailles_utiles(const winsize& ws) {
+    if (terminal.rendu == Rendu::sixel && dit_sixel) return true;
+    int l, h;
+    const bool noyau =
+        ws.ws_xpixel > 0 && ws.ws_ypixel > 0 &&
+        cellule_en_pixels(Capacites{}, ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel, l, h);
+    return !noyau && dit_cellule;
+}
+
+// Follows the terminal's size: after a resize (or SIGWINCH alone: a font zoom
+// keeps the rows and columns) its sizes are asked again when the layout rests
+// on them; false while their answer is awaited, the screen kept as it is.
+// Without an answer within the second, the layout is made without them, and
+// they are taken when they come.
+bool suit_la_taille(const winsize& ws) {
+    Redemande& r = redemande;
+    const bool signal = console_redimensionne();
+    if (r.fd < 0) return true;
+    if (r.en_cours && reponses_sur(r.fd)) reponses_lit(0); // keys read meanwhile are kept
+    if (r.en_cours && r.recues.reponse_da) {
+        r.en_cours = false;
+        if (!r.encore && meme_taille(ws, r.taille)) {
+            prend_tailles(capacites, r.recues);
+            taille_dite = r.taille;
+            r.perimees = false;
+            terminal.lignes = -1; // laid out again from them
+        }
+    }
+    if (signal || !meme_taille(ws, r.en_cours ? r.taille : taille_dite)) {
+        if (!r.perimees) r.limite = horloge.maintenant() + 1'000'000'000;
+        r.perimees = true;
+        if (r.en_cours) r.encore = true;
+    }
+    if (!r.perimees) return true;
+    if (!tailles_utiles(ws)) { // the kernel's size says all
+        r.perimees = r.en_cours;
+        return true;
+    }
+    if (!r.en_cours && !reponses_sur(r.fd)) {
+        terminal.sortie.assign(requete_tailles(environnement()));
+        terminal.envoye = 0;
+        ecrit();
+        const bool entiere = terminal.envoye == terminal.sortie.size();
+        if (terminal.envoye == 0) {
+            terminal.sortie.clear();
+        } else {
+            if (entiere) terminal.sortie.clear(); // else the rest goes before any picture
+            terminal.envoye = entiere ? 0 : terminal.envoye;
+            r.en_cours = true;
+            r.envoyee = horloge.maintenant();
+            r.encore = false;
+            r.taille = ws;
+            r.recues = Capacites{};
+            r.recues.lignes = ws.ws_row;
+            r.recues.colonnes = ws.ws_col;
+            reponses_attendues(r.fd, recue_taille);
+        }
+    }
+    if (terminal.envoye < terminal.sortie.size()) return false;
+    return !(r.en_cours && horloge.maintenant() < r.limite);
 }
 
 bool terminal_montre(const char* image, const Palette& palette) {
@@ -294,6 +409,7 @@ bool terminal_montre(const char* image, const Palette& palette) {
     }
     winsize ws{}; // looked at every frame: a resize draws all again
     if (ioctl(terminal.fd, TIOCGWINSZ, &ws) != 0) ws = winsize{};
+    if (!suit_la_taille(ws)) return false;
     dispose(ws);
     if (std::memcmp(terminal.bordure, palette[0], sizeof terminal.bordure) != 0) {
         std::memcpy(terminal.bordure, palette[0], sizeof terminal.bordure);
@@ -342,6 +458,15 @@ bool terminal_montre(const char* image, const Palette& palette) {
 
 void terminal_ferme() {
     en_attendant = nullptr;
+    // Replies still on their way would be typed into the shell: waited for
+    // within their second.
+    while (redemande.en_cours && !redemande.recues.reponse_da && reponses_sur(redemande.fd)) {
+        const Nanosecondes reste =
+            (redemande.envoyee + 1'000'000'000 - horloge.maintenant() + 999'999) / 1'000'000;
+        if (reste <= 0) break;
+        reponses_lit(static_cast<int>(reste));
+    }
+    redemande.en_cours = false;
     // The last frame goes out whole, so that no sequence is left cut; a
     // terminal that takes nothing within the bound is given up: the cut frame
     // it has queued is dropped and its string ended.

@@ -27,6 +27,14 @@ const std::string_view REQUETE_MULTIPLEXEUR = "\x1b[14t"
                                               "\x1b[?2026$p"
                                               "\x1b[c"sv;
 
+const std::string_view REQUETE_TAILLES = "\x1b[?2;1;0S"
+                                         "\x1b[14t"
+                                         "\x1b[16t"
+                                         "\x1b[c"sv;
+const std::string_view REQUETE_TAILLES_MULTIPLEXEUR = "\x1b[14t"
+                                                      "\x1b[16t"
+                                                      "\x1b[c"sv;
+
 namespace {
 
 // The numbers of `s` separated by `sep`; an empty one is -1.
@@ -130,6 +138,21 @@ void analyse_reponse(Capacites& c, std::string_view r) {
     }
 }
 
+void prend_tailles(Capacites& c, const Capacites& n) {
+    c.sixel_largeur = n.sixel_largeur;
+    c.sixel_hauteur = n.sixel_hauteur;
+    c.texte_largeur = n.texte_largeur;
+    c.texte_hauteur = n.texte_hauteur;
+    c.cellule_largeur = n.cellule_largeur;
+    c.cellule_hauteur = n.cellule_hauteur;
+    c.lignes = n.lignes;
+    c.colonnes = n.colonnes;
+}
+
+void oublie_tailles(Capacites& c) {
+    prend_tailles(c, Capacites{});
+}
+
 bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixels, int y_pixels,
                        int& l, int& h) {
     l = h = 0;
@@ -142,7 +165,9 @@ bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixel
         h = c.cellule_hauteur;
     }
     if ((!dans(l, CELLULE_PIXELS_MAX) || !dans(h, CELLULE_PIXELS_MAX)) && colonnes > 0 &&
-        lignes > 0) { // only its text area said: the cell at the size it has now
+        lignes > 0 && c.lignes == lignes && c.colonnes == colonnes) {
+        // only its text area said, at this size: another size's would give a cell
+        // of the wrong shape
         l = c.texte_largeur / colonnes;
         h = c.texte_hauteur / lignes;
     }
@@ -168,6 +193,10 @@ Environnement environnement() {
 
 std::string_view requete_terminal(const Environnement& e) {
     return e.multiplexeur ? REQUETE_MULTIPLEXEUR : REQUETE_TERMINAL;
+}
+
+std::string_view requete_tailles(const Environnement& e) {
+    return e.multiplexeur ? REQUETE_TAILLES_MULTIPLEXEUR : REQUETE_TAILLES;
 }
 
 bool vraies_couleurs(const Capacites& c, const Environnement& e) {

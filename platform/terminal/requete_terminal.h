@@ -1,5 +1,6 @@
-// What the terminal can draw, asked of it once: graphics protocols, its size
-// in pixels, synchronized output, 24-bit colour. The answers are read as they
+// What the terminal can draw, asked of it at the start: graphics protocols, its
+// size in pixels, synchronized output, 24-bit colour; its sizes asked again after
+// each resize. The answers are read as they
 // come (platform/linux/reponses.h), and the terminal picture chooses its way.
 #pragma once
 
@@ -12,6 +13,10 @@ namespace toupie::plateforme {
 extern const std::string_view REQUETE_TERMINAL;
 // The same inside tmux or screen: what it answers or drops, nothing it keeps.
 extern const std::string_view REQUETE_MULTIPLEXEUR;
+// After a resize, the sizes alone: the largest sixel picture (grows with the
+// window in some terminals), the text area, a cell; ended the same way.
+extern const std::string_view REQUETE_TAILLES;
+extern const std::string_view REQUETE_TAILLES_MULTIPLEXEUR;
 
 struct Capacites {
     bool reponse_da = false; // the answer to CSI c came
@@ -23,6 +28,7 @@ struct Capacites {
     int cellule_largeur = 0, cellule_hauteur = 0; // a cell in pixels (CSI 16 t)
     bool synchro = false;                         // synchronized output (mode 2026) is known
     bool vraies_couleurs = false;                 // a 24-bit colour was read back as set
+    int lignes = 0, colonnes = 0; // the terminal's size in cells when its sizes were said
 };
 
 // The most a terminal can mean: a cell of a few hundred pixels, an area that
@@ -33,10 +39,15 @@ constexpr int ZONE_PIXELS_MAX = 65535;
 // One reply, as platform/linux/reponses.h cuts them out; anything else is ignored.
 void analyse_reponse(Capacites& c, std::string_view reponse);
 
+// The sizes of `n` (said for the size of `n` in cells) in place of those of `c`.
+void prend_tailles(Capacites& c, const Capacites& n);
+// The sizes of `c` forgotten: they belong to a size the terminal has no more.
+void oublie_tailles(Capacites& c);
+
 // A cell in pixels, from the kernel's size of the terminal (`lignes` x
 // `colonnes` cells, `x_pixels` x `y_pixels`) when it is filled in, else as the
-// terminal said (its cell, or its text area over the cells); false when none
-// gives one within CELLULE_PIXELS_MAX.
+// terminal said (its cell, or its text area over the cells, when it was said at
+// this size in cells); false when none gives one within CELLULE_PIXELS_MAX.
 bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixels, int y_pixels,
                        int& largeur, int& hauteur);
 
@@ -51,6 +62,7 @@ struct Environnement {
 Environnement environnement();
 // The query for this terminal.
 std::string_view requete_terminal(const Environnement& e);
+std::string_view requete_tailles(const Environnement& e);
 
 // Kitty graphics, then sixel with 256 registers at least, then half blocks.
 // Inside a multiplexer half blocks: what it says it draws is no sign of what

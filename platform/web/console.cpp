@@ -69,6 +69,11 @@ bool console_reprise() {
     return false;
 }
 
+// Its size is the page's, laid out there.
+bool console_redimensionne() {
+    return false;
+}
+
 std::int16_t console_getch() {
     page_brut(1);
     unsigned char c = 0;

@@ -199,7 +199,9 @@ TEST(RequeteTerminal, UneTailleHorsDeBorneNEstPasDite) {
 }
 
 // The cell from the kernel's size when it is filled in and sensible, else as
-// the terminal said: its cell, or its text area over the cells it has now.
+// the terminal said: its cell, or its text area over its cells, when that area
+// was said at the size it has now (VTE's text area of 720x504 at 80x24 is no
+// sign of its cell at 98x28).
 TEST(RequeteTerminal, LaCelluleDuNoyauPuisCelleDite) {
     Capacites dite{};
     dite.cellule_largeur = 9;
@@ -207,13 +209,20 @@ TEST(RequeteTerminal, LaCelluleDuNoyauPuisCelleDite) {
     Capacites texte{};
     texte.texte_largeur = 720;
     texte.texte_hauteur = 480;
+    texte.lignes = 24;
+    texte.colonnes = 80;
+    Capacites texte40 = texte; // said again after a resize to 40 columns
+    texte40.texte_largeur = 720;
+    texte40.colonnes = 40;
+    Capacites texte960 = texte;
+    texte960.lignes = texte960.colonnes = 960;
     struct Cas {
         const char* nom;
         int lignes, colonnes, x, y;
         bool dite;
         bool connue;
         int l, h;
-        bool texte = false; // only the text area said
+        const Capacites* texte = nullptr; // only the text area said
     };
     const Cas cas[] = {
         {"noyau", 24, 80, 640, 480, true, true, 8, 20},
@@ -223,16 +232,20 @@ TEST(RequeteTerminal, LaCelluleDuNoyauPuisCelleDite) {
         {"noyau hors de borne", 1, 1, 65535, 65535, true, true, 9, 20},
         {"noyau hors de borne, rien de dit", 1, 1, 65535, 65535, false, false, 0, 0},
         {"plus de cellules que de pixels", 24, 80, 40, 10, false, false, 0, 0},
-        {"la zone de texte seule", 24, 80, 0, 0, false, true, 9, 20, true},
-        {"la zone de texte, 40 colonnes maintenant", 24, 40, 0, 0, false, true, 18, 20, true},
+        {"la zone de texte seule", 24, 80, 0, 0, false, true, 9, 20, &texte},
+        // Said at 80 columns, 40 now: not known until it is said again.
+        {"la zone de texte d'une autre taille", 24, 40, 0, 0, false, false, 0, 0, &texte},
+        {"la zone de texte dite a 40 colonnes", 24, 40, 0, 0, false, true, 18, 20, &texte40},
+        {"la zone de texte dite a 80 colonnes, 40 maintenant", 24, 80, 0, 0, false, false, 0, 0,
+         &texte40},
         {"la zone de texte, plus de cellules que de pixels", 960, 960, 0, 0, false, false, 0, 0,
-         true},
-        {"le noyau avant la zone de texte", 24, 80, 640, 480, false, true, 8, 20, true},
+         &texte960},
+        {"le noyau avant la zone de texte", 24, 80, 640, 480, false, true, 8, 20, &texte},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         int l = -1, h = -1;
-        EXPECT_EQ(cellule_en_pixels(c.texte  ? texte
+        EXPECT_EQ(cellule_en_pixels(c.texte  ? *c.texte
                                     : c.dite ? dite
                                              : Capacites{},
                                     c.lignes, c.colonnes, c.x, c.y, l, h),
