@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <term.h>
+
 namespace toupie::plateforme {
 
 using namespace std::string_view_literals;
@@ -188,7 +190,8 @@ Environnement environnement() {
     const std::string_view t = term != nullptr ? term : "";
     const bool multiplexeur = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
                               t.starts_with("screen") || t.starts_with("tmux");
-    return {std::getenv("COLORTERM"), multiplexeur};
+    return {std::getenv("COLORTERM"), multiplexeur, term, std::getenv("VTE_VERSION"),
+            !multiplexeur && terminfo_24_bits(term)};
 }
 
 std::string_view requete_terminal(const Environnement& e) {
@@ -201,8 +204,37 @@ std::string_view requete_tailles(const Environnement& e) {
 
 bool vraies_couleurs(const Capacites& c, const Environnement& e) {
     if (c.vraies_couleurs) return true;
-    return e.colorterm != nullptr &&
-           (std::strcmp(e.colorterm, "truecolor") == 0 || std::strcmp(e.colorterm, "24bit") == 0);
+    if (e.colorterm != nullptr &&
+        (std::strcmp(e.colorterm, "truecolor") == 0 || std::strcmp(e.colorterm, "24bit") == 0))
+        return true;
+    if (e.multiplexeur) return false; // the rest tells of the terminal outside
+    if (e.terminfo_24_bits) return true;
+    if (e.vte_version != nullptr) {
+        int v = 0;
+        const char* fin = e.vte_version + std::strlen(e.vte_version);
+        const auto r = std::from_chars(e.vte_version, fin, v);
+        if (r.ec == std::errc{} && r.ptr == fin && v >= 3600) return true;
+    }
+    const std::string_view t = e.term != nullptr ? e.term : "";
+    // Terminals that draw it and say nothing (each seen drawing it).
+    for (const std::string_view nom : {"st", "rxvt-unicode", "alacritty", "foot", "xterm-kitty"})
+        if (t == nom || (t.starts_with(nom) && t.size() > nom.size() && t[nom.size()] == '-'))
+            return true;
+    return false;
+}
+
+bool terminfo_24_bits(const char* term) {
+    if (term == nullptr || *term == '\0') return false;
+    int erreur = 0;
+    TERMINAL* avant = cur_term;
+    if (setupterm(term, -1, &erreur) != 0) {
+        set_curterm(avant);
+        return false;
+    }
+    char rgb[] = "RGB", tc[] = "Tc";
+    const bool oui = tigetflag(rgb) > 0 || tigetflag(tc) > 0;
+    del_curterm(set_curterm(avant));
+    return oui;
 }
 
 } // namespace toupie::plateforme

@@ -54,8 +54,11 @@ bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixel
 enum class Rendu { demi_blocs, sixel, kitty };
 
 struct Environnement {
-    const char* colorterm; // $COLORTERM
-    bool multiplexeur;     // inside tmux or screen ($TMUX, $STY)
+    const char* colorterm;             // $COLORTERM
+    bool multiplexeur;                 // inside tmux or screen ($TMUX, $STY)
+    const char* term = nullptr;        // $TERM
+    const char* vte_version = nullptr; // $VTE_VERSION, set by the VTE terminals
+    bool terminfo_24_bits = false;     // TERM's terminfo has RGB or Tc
 };
 
 // Read from the program's environment.
@@ -68,6 +71,12 @@ std::string_view requete_tailles(const Environnement& e);
 // Inside a multiplexer half blocks: what it says it draws is no sign of what
 // the terminal outside shows.
 Rendu choisit_rendu(const Capacites& c, const Environnement& e);
+// 24-bit colour: as the terminal said (COLORTERM, a colour read back), else
+// where it is known to draw it without saying so: TERM's terminfo, VTE from
+// 0.36 on, and a few terminals named by TERM (st, rxvt-unicode, alacritty,
+// foot, kitty). Never from what a multiplexer's outside terminal set.
 bool vraies_couleurs(const Capacites& c, const Environnement& e);
+// TERM's terminfo entry has the RGB or Tc capability.
+bool terminfo_24_bits(const char* term);
 
 } // namespace toupie::plateforme

@@ -331,5 +331,43 @@ TEST(RequeteTerminal, DansUnMultiplexeurQueDesCsiQuIlRepondOuLaisse) {
     EXPECT_FALSE(seulement_csi(REQUETE_TERMINAL)) << "the check sees a string";
 }
 
+// 24-bit colour where the terminal draws it without saying so; never where it
+// does not (plain xterm, the Linux console), nor from what a multiplexer's
+// outside terminal left in the environment.
+TEST(RequeteTerminal, LesVraiesCouleursNonDites) {
+    struct Cas {
+        const char* term;
+        const char* vte;
+        bool multiplexeur;
+        bool oui;
+    };
+    const Cas cas[] = {
+        {"st-256color", nullptr, false, true},
+        {"st", nullptr, false, true},
+        {"rxvt-unicode-256color", nullptr, false, true},
+        {"alacritty", nullptr, false, true},
+        {"xterm-256color", "7006", false, true},  // VTE 0.70
+        {"xterm-256color", "3405", false, false}, // VTE before 0.36
+        {"xterm-256color", "70x", false, false},
+        {"xterm-256color", nullptr, false, false},
+        {"xterm", nullptr, false, false},
+        {"linux", nullptr, false, false},
+        {"stterm-like", nullptr, false, false},
+        {"tmux-256color", "7006", true, false},
+        {"screen.st-256color", nullptr, true, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.term) + " " + (c.vte ? c.vte : "-"));
+        const Environnement e{nullptr, c.multiplexeur, c.term, c.vte, false};
+        EXPECT_EQ(vraies_couleurs(Capacites{}, e), c.oui);
+    }
+    // terminfo: xterm-direct has RGB, kitty's entry Tc; xterm's and the console's neither.
+    EXPECT_TRUE(terminfo_24_bits("xterm-direct"));
+    EXPECT_FALSE(terminfo_24_bits("xterm-256color"));
+    EXPECT_FALSE(terminfo_24_bits("linux"));
+    EXPECT_FALSE(terminfo_24_bits("pas-un-terminal"));
+    EXPECT_TRUE(vraies_couleurs(Capacites{}, {nullptr, false, "xterm-direct", nullptr, true}));
+}
+
 } // namespace
 } // namespace toupie::plateforme
