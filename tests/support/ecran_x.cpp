@@ -131,14 +131,14 @@ bool xdotool(const std::string& display, const std::string& args) {
 
 // Keys to the terminal's window (the only one on the display).
 bool tape(const std::string& display, const std::string& classe, const std::string& quoi) {
-    return xdotool(display, "search --sync --class " + classe +
+    return xdotool(display, "search --sync --onlyvisible --class " + classe +
                                 " windowfocus --sync type --delay 20 '" + quoi + "'");
 }
 
 // The terminal's window on the screen.
 std::optional<Boite> fenetre(const std::string& display, const std::string& classe) {
-    const std::string cmd = "DISPLAY=" + display + " xdotool search --class " + classe +
-                            " getwindowgeometry --shell 2>/dev/null";
+    const std::string cmd = "DISPLAY=" + display + " xdotool search --onlyvisible --class " +
+                            classe + " getwindowgeometry --shell 2>/dev/null";
     FILE* f = popen(cmd.c_str(), "r");
     if (f == nullptr) return std::nullopt;
     Boite b;
