@@ -366,7 +366,8 @@ void terminal_ferme() {
 
 } // namespace
 
-const Sortie sortie_terminal{"terminal", terminal_ouvre, terminal_montre, nullptr, terminal_ferme};
+const Afficheur afficheur_terminal{"terminal", terminal_ouvre, terminal_montre, nullptr,
+                                   terminal_ferme};
 
 CompteursTerminal compteurs_terminal() {
     return terminal.comptes;
