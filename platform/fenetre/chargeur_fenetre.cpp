@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/coeur.h"
-#include "platform/installation.h"
+#include "platform/affichage.h"
+#include "platform/fin.h"
 
 namespace toupie::plateforme {
 
@@ -39,7 +39,7 @@ const Afficheur* charge() {
     fenetre = entree != nullptr ? entree() : nullptr;
     // The module's objects, made at its loading, are destroyed at exit before
     // what was registered earlier runs: the window is closed before them.
-    if (fenetre != nullptr) std::atexit(affichage_ferme);
+    if (fenetre != nullptr) fin_avant_le_reste();
     return fenetre;
 }
 

@@ -21,7 +21,9 @@
 #include <iterator>
 
 #include "platform/console.h"
-#include "platform/linux/reponses.h"
+#include "platform/fin.h"
+#include "platform/terminal/console_terminal.h"
+#include "platform/terminal/reponses.h"
 
 namespace toupie {
 
@@ -254,7 +256,7 @@ struct Retenue {
     Retenue& operator=(const Retenue&) = delete;
 };
 
-void a_la_sortie() {
+void a_la_fin() {
     std::fflush(stdout);
     Retenue r;
     rend_terminal();
@@ -290,7 +292,7 @@ void prepare() {
         brut.c_cc[VMIN] = 1;
         brut.c_cc[VTIME] = 0;
     }
-    std::atexit(a_la_sortie);
+    plateforme::fin_inscrit(a_la_fin);
     sigemptyset(&asynchrones);
     for (const int sig : SIGNAUX_FIN)
         if (!synchrone(sig)) sigaddset(&asynchrones, sig);
@@ -417,11 +419,6 @@ bool console_ecrit(std::FILE* flux, std::string_view texte) {
 
 bool console_reprise() {
     return reprise.exchange(false);
-}
-
-bool console_sequences() {
-    prepare();
-    return sequences;
 }
 
 std::int16_t console_getch() {
