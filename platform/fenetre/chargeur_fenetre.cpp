@@ -2,10 +2,10 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/affichage.h"
+#include "platform/fenetre/bureau.h"
 #include "platform/fin.h"
 
 namespace toupie::plateforme {
@@ -16,15 +16,6 @@ namespace {
 
 const Afficheur* fenetre = nullptr; // the module's window, once loaded
 bool essaye = false;
-
-// Whether a desktop may be there at all: the module makes sure of it.
-bool bureau_annonce() {
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* valeur = std::getenv(v);
-        if (valeur != nullptr && *valeur != '\0') return true;
-    }
-    return std::getenv("SDL_VIDEODRIVER") != nullptr;
-}
 
 const Afficheur* charge() {
     if (essaye) return fenetre;
@@ -44,7 +35,7 @@ const Afficheur* charge() {
 }
 
 bool ouvre() {
-    const Afficheur* f = bureau_annonce() ? charge() : nullptr;
+    const Afficheur* f = bureau_annonce().possible() ? charge() : nullptr;
     return f != nullptr && f->ouvre();
 }
 
@@ -63,7 +54,7 @@ void ferme() {
 } // namespace
 
 void prepare_fenetre() {
-    if (bureau_annonce()) charge();
+    if (bureau_annonce().possible()) charge();
 }
 
 const Afficheur afficheur_fenetre_charge{"fenetre", ouvre, montre, touche, ferme};
