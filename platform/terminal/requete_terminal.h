@@ -1,7 +1,7 @@
 // What the terminal can draw, asked of it at the start: graphics protocols, its
-// size in pixels, synchronized output, 24-bit colour; its sizes asked again after
-// each resize. The answers are read as they
-// come (platform/linux/reponses.h), and the terminal picture chooses its way.
+// size in pixels, synchronized output, 24-bit colour; its sizes asked again
+// after each resize. The answers are read as they come
+// (platform/terminal/reponses.h), and the terminal picture chooses its way.
 #pragma once
 
 #include <string_view>
@@ -36,7 +36,7 @@ struct Capacites {
 constexpr int CELLULE_PIXELS_MAX = 512;
 constexpr int ZONE_PIXELS_MAX = 65535;
 
-// One reply, as platform/linux/reponses.h cuts them out; anything else is ignored.
+// One reply, as platform/terminal/reponses.h cuts them out; anything else is ignored.
 void analyse_reponse(Capacites& c, std::string_view reponse);
 
 // The sizes of `n` (said for the size of `n` in cells) in place of those of `c`.
@@ -51,7 +51,8 @@ void oublie_tailles(Capacites& c);
 bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixels, int y_pixels,
                        int& largeur, int& hauteur);
 
-enum class Rendu { demi_blocs, sixel, kitty };
+// How the picture is encoded for the terminal.
+enum class Codage { demi_blocs, sixel, kitty };
 
 struct Environnement {
     const char* colorterm;             // $COLORTERM
@@ -70,7 +71,7 @@ std::string_view requete_tailles(const Environnement& e);
 // Kitty graphics, then sixel with 256 registers at least, then half blocks.
 // Inside a multiplexer half blocks: what it says it draws is no sign of what
 // the terminal outside shows.
-Rendu choisit_rendu(const Capacites& c, const Environnement& e);
+Codage choisit_codage(const Capacites& c, const Environnement& e);
 // 24-bit colour: as the terminal said (COLORTERM, a colour read back), else
 // where it is known to draw it without saying so: TERM's terminfo, VTE from
 // 0.36 on, and a few terminals named by TERM (st, rxvt-unicode, alacritty,
