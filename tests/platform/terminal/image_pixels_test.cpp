@@ -386,7 +386,7 @@ class TailleRedemandee : public PixelsDuTerminal {
     }
     // One picture asked for: skipped while the sizes are awaited.
     bool montre(std::string& lu) {
-        const bool pris = sortie_active()->montre(memoire_video, palette_dac());
+        const bool pris = afficheur_actif()->montre(memoire_video, palette_dac());
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         lu = lit();
         return pris;
@@ -490,7 +490,7 @@ TEST_F(PixelsDuTerminal, UnVt340AgranditRecoitUnSixelPlusGrand) {
     memoire_video[0] = 4;
     std::string lu;
     for (int i = 0; i < 100 && lu.find("\x1b[c") == std::string::npos; ++i) {
-        EXPECT_FALSE(sortie_active()->montre(memoire_video, palette_dac()));
+        EXPECT_FALSE(afficheur_actif()->montre(memoire_video, palette_dac()));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         lu += lit();
     }
