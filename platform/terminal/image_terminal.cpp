@@ -66,8 +66,12 @@ struct Etat {
     bool perdu = false;   // the terminal is gone
     bool synchro = false; // synchronized output
 
-    Terminal ecran;            // what it is and draws; its size, the one laid out for
-    bool tout = true;          // the whole screen must be drawn again
+    Terminal ecran;   // what it is and draws; its size, the one laid out for
+    bool tout = true; // the whole screen must be drawn again
+    // The sixel display mode the picture needs, set with each whole screen,
+    // and the user's, given back at the end; nullptr: nothing to change.
+    const char* mode_sixel_debut = nullptr;
+    const char* mode_sixel_fin = nullptr;
     std::uint8_t bordure[3]{}; // the colour around the picture
 
     std::string trame; // the frame being sent
@@ -297,6 +301,13 @@ bool terminal_ouvre() {
     terminal.a_effacer = 0;
     std::string efface; // for the signals too
     terminal.codeur->efface(efface);
+    // Sixel images at the cursor, whatever the user's mode: given back on every way out.
+    terminal.mode_sixel_debut = terminal.mode_sixel_fin = nullptr;
+    if (e.codage == Codage::sixel) {
+        terminal.mode_sixel_debut = mode_sixel(capacites, std::getenv("XTERM_VERSION"), false);
+        terminal.mode_sixel_fin = mode_sixel(capacites, std::getenv("XTERM_VERSION"), true);
+        if (terminal.mode_sixel_fin != nullptr) efface += terminal.mode_sixel_fin;
+    }
     console_a_effacer(efface);
     terminal.synchro = capacites.synchro;
     terminal.tout = true;
@@ -342,9 +353,9 @@ void dispose(const winsize& ws) {
 bool tailles_utiles(const winsize& ws) {
     if (terminal.ecran.codage == Codage::sixel && dit_sixel) return true;
     int l, h;
-    const bool noyau = ws.ws_xpixel > 0 && ws.ws_ypixel > 0 &&
-                       cellule_en_pixels(Capacites{}, ws.ws_row, ws.ws_col, ws.ws_xpixel,
-                                         ws.ws_ypixel, l, h);
+    const bool noyau =
+        ws.ws_xpixel > 0 && ws.ws_ypixel > 0 &&
+        cellule_en_pixels(Capacites{}, ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel, l, h);
     return !noyau && dit_cellule;
 }
 
@@ -430,6 +441,8 @@ bool terminal_montre(const char* image, const Palette& palette) {
     terminal.trame.clear();
     terminal.envoye = 0;
     if (terminal.synchro) terminal.trame += SYNCHRO_DEBUT;
+    if (terminal.tout && terminal.mode_sixel_debut != nullptr)
+        terminal.trame += terminal.mode_sixel_debut; // again after a stop: the user's meanwhile
     for (const Codage c : {Codage::demi_blocs, Codage::sixel, Codage::kitty})
         if ((terminal.a_effacer & bit(c)) != 0) codeur_de(c).efface(terminal.trame);
     const std::size_t entete = terminal.trame.size();
@@ -479,6 +492,7 @@ void terminal_ferme() {
     terminal.envoye = 0;
     // No image left in the terminal's memory, whatever the encoder of the last layout.
     codeur_de(terminal.ecran.codage).efface(terminal.trame);
+    if (terminal.mode_sixel_fin != nullptr) terminal.trame += terminal.mode_sixel_fin;
     ecrit_jusqu_a(abandon ? horloge.maintenant() : limite);
     if (terminal.envoye == terminal.trame.size()) console_a_effacer({});
     terminal.trame.clear();

@@ -1,6 +1,7 @@
 #include "platform/terminal/requete_terminal.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -18,6 +19,7 @@ const std::string_view REQUETE_TERMINAL =
     "\x1b[14t"                                   // the text area in pixels
     "\x1b[16t"                                   // a cell in pixels
     "\x1b[?2026$p"                               // synchronized output
+    "\x1b[?80$p"                                 // sixel display mode (DECSDM)
     "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"      // a 24-bit colour, read back
     "\x1b[c"sv;                                  // Primary Device Attributes
 
@@ -122,6 +124,7 @@ void analyse_reponse(Capacites& c, std::string_view r) {
             const auto n = nombres(r.substr(3, r.size() - 5), ';');
             // 1 set, 2 reset, 3 permanently set: the mode exists.
             if (n.size() == 2 && n[0] == 2026 && n[1] >= 1 && n[1] <= 3) c.synchro = true;
+            if (n.size() == 2 && n[0] == 80 && (n[1] == 1 || n[1] == 2)) c.mode_sixel = n[1];
         }
         return;
     }
@@ -221,6 +224,19 @@ bool vraies_couleurs(const Capacites& c, const Environnement& e) {
         if (t == nom || (t.starts_with(nom) && t.size() > nom.size() && t[nom.size()] == '-'))
             return true;
     return false;
+}
+
+const char* mode_sixel(const Capacites& c, const char* xterm_version, bool fin) {
+    if (c.mode_sixel == 0) return nullptr;
+    // xterm before patch 369 had the mode's sense the other way round.
+    int patch = 0;
+    bool inverse = false;
+    if (xterm_version != nullptr && std::sscanf(xterm_version, "XTerm(%d)", &patch) == 1)
+        inverse = patch > 0 && patch < 369;
+    const int voulu = inverse ? 1 : 2; // images at the cursor, scrolling
+    if (c.mode_sixel == voulu) return nullptr;
+    const bool pose = (voulu == 1) != fin;
+    return pose ? "\x1b[?80h" : "\x1b[?80l";
 }
 
 bool terminfo_24_bits(const char* term) {

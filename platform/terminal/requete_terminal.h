@@ -28,6 +28,7 @@ struct Capacites {
     int cellule_largeur = 0, cellule_hauteur = 0; // a cell in pixels (CSI 16 t)
     bool synchro = false;                         // synchronized output (mode 2026) is known
     bool vraies_couleurs = false;                 // a 24-bit colour was read back as set
+    int mode_sixel = 0;           // DECSDM as DECRQM tells it: 1 set, 2 reset, 0 not said
     int lignes = 0, colonnes = 0; // the terminal's size in cells when its sizes were said
 };
 
@@ -77,6 +78,12 @@ Codage choisit_codage(const Capacites& c, const Environnement& e);
 // 0.36 on, and a few terminals named by TERM (st, rxvt-unicode, alacritty,
 // foot, kitty). Never from what a multiplexer's outside terminal set.
 bool vraies_couleurs(const Capacites& c, const Environnement& e);
+// The sequence that puts sixel images at the cursor, with scrolling (`fin`
+// false), and the one that gives the user's mode back (`fin`): nullptr when
+// the terminal is in that mode already or did not say. DECSDM set means
+// images at the top left corner, but in xterm before patch 369
+// (`xterm_version`, $XTERM_VERSION).
+const char* mode_sixel(const Capacites& c, const char* xterm_version, bool fin);
 // TERM's terminfo entry has the RGB or Tc capability.
 bool terminfo_24_bits(const char* term);
 

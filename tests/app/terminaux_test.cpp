@@ -180,6 +180,7 @@ struct CasTerminal {
     // Resized during the animation; not yet where the picture after a resize is
     // still wrong (kitty's and mlterm's pixel sizes, xterm's partial row).
     bool redimensionne = true;
+    int mode_sixel = 0; // DECSDM as the user had it (1 set, 2 reset), found so at the end
 };
 
 void PrintTo(const CasTerminal& c, std::ostream* os) {
@@ -259,6 +260,17 @@ const CasTerminal cas_terminaux[] = {
      .ecart = 1,
      .pixels_min = 1001,
      .sixel_max = 1000},
+    // Sixel scrolling off (DECSDM set): images drawn at the top left corner
+    // unless the picture sets the mode it needs; the user's given back.
+    {.nom = "xterm_vt340_sans_defilement_sixel",
+     .taille_x = "1024x768",
+     .argv = xterm({"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-xrm",
+                    "XTerm*sixelScrolling: false", "-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::pixels,
+     .ecart = 1,
+     .sixel_max = 1000,
+     .mode_sixel = 1},
     // Sixel with the VT340's 16 registers only: half blocks.
     {.nom = "xterm_16_registres",
      .taille_x = "640x480",
@@ -366,7 +378,7 @@ std::string script(const CasTerminal& c, const Dossier& d) {
            "stty -g > apres.tmp\n"
            // The screen and the cursor, as the terminal says: until it is silent for 0.5 s.
            "stty raw -echo min 0 time 5\n"
-           "printf '\\033[?1049$p\\033[?25$p\\033[c'\n"
+           "printf '\\033[?1049$p\\033[?25$p\\033[?80$p\\033[c'\n"
            "cat > modes\n"
            "stty \"$(cat apres.tmp)\"\n"
            "mv apres.tmp apres\n"
@@ -636,6 +648,9 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     const std::string modes = test::lit_fichier(p + "/modes");
     EXPECT_NE(mode_rapporte(modes, 1049), 1) << "left on the alternate screen";
     EXPECT_NE(mode_rapporte(modes, 25), 2) << "the cursor left hidden";
+    if (cas.mode_sixel != 0) {
+        EXPECT_EQ(mode_rapporte(modes, 80), cas.mode_sixel) << "the sixel mode not given back";
+    }
     if (cas.multiplexeur == Multiplexeur::tmux) { // tmux answers no DECRQM: asked of it
         EXPECT_EQ(sortie_de(tmux + " display-message -p '#{alternate_on} #{cursor_flag}'"), "0 1");
     }

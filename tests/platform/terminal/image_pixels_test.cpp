@@ -508,5 +508,25 @@ TEST_F(PixelsDuTerminal, UnVt340AgranditRecoitUnSixelPlusGrand) {
     EXPECT_LE(h, 696) << "within the limit, its offset included";
 }
 
+// xterm with sixel scrolling off (DECSDM set) draws an image at the top left
+// corner: the picture sets the mode it needs with the screen and gives the
+// user's back at the end.
+TEST_F(PixelsDuTerminal, SixelScrollingOffRemisALaFin) {
+    ASSERT_NO_FATAL_FAILURE(ouvre("\x1b[?1;0;256S\x1b[?2;0;480;312S\x1b[?2026;0$y\x1b[?80;1$y"
+                                  "\x1b[?63;1;2;4;6;9;15;16;22;28c",
+                                  24, 80, 484, 316));
+    EXPECT_NE(requete.find("\x1b[?80$p"), std::string::npos) << "asked";
+    std::memset(memoire_video, 3, sizeof memoire_video);
+    const std::string s = montre_et_lit();
+    const std::size_t mode = s.find("\x1b[?80l");
+    ASSERT_NE(mode, std::string::npos) << s.substr(0, 60);
+    EXPECT_LT(mode, s.find("\x1bP")) << "before the first image";
+    memoire_video[5000] = 4;
+    EXPECT_EQ(montre_et_lit().find("\x1b[?80"), std::string::npos) << "set once";
+    affichage_ferme();
+    const std::string fin = lit();
+    EXPECT_TRUE(fin.find("\x1b[?80h") != std::string::npos) << fin;
+}
+
 } // namespace
 } // namespace toupie::plateforme

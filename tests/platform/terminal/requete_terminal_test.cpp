@@ -369,5 +369,35 @@ TEST(RequeteTerminal, LesVraiesCouleursNonDites) {
     EXPECT_TRUE(vraies_couleurs(Capacites{}, {nullptr, false, "xterm-direct", nullptr, true}));
 }
 
+// Sixel images at the cursor in either DECSDM mode, the user's given back;
+// xterm's patches before 369 read the mode the other way round.
+TEST(RequeteTerminal, LeModeSixelPoseEtRendu) {
+    struct Cas {
+        const char* reponse;
+        const char* xterm;
+        const char *debut, *fin;
+    };
+    const Cas cas[] = {
+        {"\x1b[?80;1$y", "XTerm(379)", "\x1b[?80l", "\x1b[?80h"}, // sixel scrolling off
+        {"\x1b[?80;2$y", "XTerm(379)", nullptr, nullptr},
+        {"\x1b[?80;2$y", nullptr, nullptr, nullptr}, // mlterm
+        {"\x1b[?80;1$y", nullptr, "\x1b[?80l", "\x1b[?80h"},
+        {"\x1b[?80;1$y", "XTerm(368)", nullptr, nullptr},
+        {"\x1b[?80;2$y", "XTerm(368)", "\x1b[?80h", "\x1b[?80l"},
+        {"\x1b[?80;0$y", "XTerm(379)", nullptr, nullptr}, // rxvt-unicode: not known
+        {"", "XTerm(379)", nullptr, nullptr},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.reponse + (c.reponse[0] ? 1 : 0)) + " " +
+                     (c.xterm ? c.xterm : "-"));
+        Capacites lu{};
+        if (c.reponse[0] != '\0') analyse_reponse(lu, c.reponse);
+        const char* debut = mode_sixel(lu, c.xterm, false);
+        const char* fin = mode_sixel(lu, c.xterm, true);
+        EXPECT_EQ(std::string(debut ? debut : "-"), std::string(c.debut ? c.debut : "-"));
+        EXPECT_EQ(std::string(fin ? fin : "-"), std::string(c.fin ? c.fin : "-"));
+    }
+}
+
 } // namespace
 } // namespace toupie::plateforme
