@@ -325,6 +325,8 @@ void dispose(const winsize& ws) {
     if (ws.ws_row == e.lignes && ws.ws_col == e.colonnes && ws.ws_xpixel == e.x_pixels &&
         ws.ws_ypixel == e.y_pixels)
         return;
+    const int lignes_avant = e.lignes, colonnes_avant = e.colonnes;
+    const int l_avant = e.cellule_l, h_avant = e.cellule_h;
     e.lignes = ws.ws_row;
     e.colonnes = ws.ws_col;
     e.x_pixels = ws.ws_xpixel;
@@ -332,8 +334,15 @@ void dispose(const winsize& ws) {
     e.sixel_largeur = capacites.sixel_largeur; // as said at this size
     e.sixel_hauteur = capacites.sixel_hauteur;
     if (!cellule_en_pixels(capacites, e.lignes, e.colonnes, e.x_pixels, e.y_pixels, e.cellule_l,
-                           e.cellule_h))
+                           e.cellule_h)) {
         e.cellule_l = e.cellule_h = 0;
+    } else if (int l, h;
+               cellule_en_pixels(Capacites{}, e.lignes, e.colonnes, e.x_pixels, e.y_pixels, l, h)) {
+        // From the kernel's size, which xterm gives with its borders and the
+        // pixels past the last cell.
+        e.cellule_l = cellule_gardee(e.x_pixels, e.colonnes, l_avant, e.colonnes == colonnes_avant);
+        e.cellule_h = cellule_gardee(e.y_pixels, e.lignes, h_avant, e.lignes == lignes_avant);
+    }
     terminal.tout = true;
     // The encoder chosen again from what the terminal said and its size now:
     // one that cannot lay it out (a size without pixels for a moment) gives
@@ -375,7 +384,7 @@ bool suit_la_taille(const winsize& ws) {
             prend_tailles(capacites, r.recues);
             taille_dite = r.taille;
             r.perimees = false;
-            terminal.ecran.lignes = -1; // laid out again from them
+            terminal.ecran.x_pixels = -1; // laid out again from them
         }
     }
     if (signal || !meme_taille(ws, r.en_cours ? r.taille : taille_dite)) {

@@ -179,6 +179,17 @@ bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixel
     return dans(l, CELLULE_PIXELS_MAX) && dans(h, CELLULE_PIXELS_MAX);
 }
 
+int cellule_gardee(int pixels, int n, int avant, bool meme_nombre) {
+    if (n <= 0) return 0;
+    const int q = pixels / n;
+    // What is past n cells of `avant`: less than two more, borders included.
+    if (!meme_nombre && dans(avant, CELLULE_PIXELS_MAX) &&
+        static_cast<long long>(n) * avant <= pixels &&
+        pixels < static_cast<long long>(n + 2) * avant)
+        return avant;
+    return q;
+}
+
 Codage choisit_codage(const Capacites& c, const Environnement& e) {
     // A multiplexer answers for itself, not for the terminal outside: tmux built
     // with sixel says 4 and then shows a placeholder where that terminal draws none.

@@ -53,6 +53,14 @@ bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixel
                        int& largeur, int& hauteur);
 
 // How the picture is encoded for the terminal.
+// A cell's side from the kernel's size of the terminal: `pixels` over `n`
+// cells. Some terminals (xterm) count their borders and the pixels left past
+// the last cell in it: after a resize to a size between two cells the quotient
+// is a pixel or more too large. The side of the previous layout (`avant`, 0:
+// none) is kept when the number of cells changed and it still explains the
+// size; with the same number of cells (a font zoom) the quotient is taken.
+int cellule_gardee(int pixels, int n, int avant, bool meme_nombre);
+
 enum class Codage { demi_blocs, sixel, kitty };
 
 struct Environnement {

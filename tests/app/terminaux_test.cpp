@@ -369,7 +369,11 @@ std::string script(const CasTerminal& c, const Dossier& d) {
     const std::string& p = d.chemin();
     return "cd " + p +
            "\n"
-           "stty -g > avant.tmp && mv avant.tmp avant\n"
+           // The settings once the terminal has made them (VTE sets IUTF8 a moment
+           // after its shell starts).
+           "a=$(stty -g); sleep 0.2; b=$(stty -g)\n"
+           "while [ \"$a\" != \"$b\" ]; do a=$b; sleep 0.2; b=$(stty -g); done\n"
+           "echo \"$b\" > avant.tmp && mv avant.tmp avant\n"
            "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec env -u DISPLAY -u COLORTERM "
            "LC_ALL=" +
            c.locale +
