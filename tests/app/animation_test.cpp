@@ -310,10 +310,9 @@ TEST(AnimationTerminalReel, XtermVt340MontreLaTrameEnSixel) {
     int angle = -1;
     verifie(cas, x.display, b, angle);
     EXPECT_GE(angle, 0) << "no frame matches the screen";
-    // The text area: 80x24 cells of 6x13 pixels inside the window, past the
-    // border of 1 of xterm's text widget and its inner border of 2.
-    EXPECT_EQ(b.x0, 3 + (480 - 398) / 2);
-    EXPECT_EQ(b.y0, 3);
+    // The text area: 80x24 cells of 6x13 pixels inside the window's border of 2.
+    EXPECT_EQ(b.x0, 2 + (480 - 398) / 2);
+    EXPECT_EQ(b.y0, 2);
 }
 
 TEST(AnimationTerminalReel, XtermOrdinaireEnDemiBlocsEt24Bits) {
@@ -338,8 +337,7 @@ TEST(AnimationTerminalReel, XtermOrdinaireEnDemiBlocsEt24Bits) {
     int angle = -1;
     verifie(cas, x.display, b, angle);
     EXPECT_GE(angle, 0) << "no frame matches the screen";
-    EXPECT_EQ(b.x0, 3 + 5 * 6) << "the text area past the text widget's border of 1 and "
-                                  "the inner border of 2";
+    EXPECT_EQ(b.x0, 2 + 5 * 6) << "the text area inside the window's border of 2";
 }
 
 // The largest 4:3 area in the text area, centred to the pixel.

@@ -137,14 +137,16 @@ bool tape(const std::string& display, const std::string& classe, const std::stri
 
 // The terminal's window on the screen.
 std::optional<Boite> fenetre(const std::string& display, const std::string& classe) {
-    // Inside its X border, as xwininfo tells it: a window without one (kitty's)
-    // has its picture up to its edges.
+    // Less its X border, as xwininfo tells it, which may be drawn within
+    // (xterm's text widget has one); a window without one (kitty's) has its
+    // picture up to its edges.
     const std::string cmd = "DISPLAY=" + display + " xwininfo -id \"$(DISPLAY=" + display +
                             " xdotool search --onlyvisible --class " + classe +
                             " 2>/dev/null | head -n 1)\" 2>/dev/null";
     FILE* f = popen(cmd.c_str(), "r");
     if (f == nullptr) return std::nullopt;
     Boite b;
+    int bord = 0;
     char ligne[256];
     int trouve = 0;
     while (std::fgets(ligne, sizeof ligne, f) != nullptr) {
@@ -153,10 +155,11 @@ std::optional<Boite> fenetre(const std::string& display, const std::string& clas
         if (std::sscanf(ligne, " Absolute upper-left Y: %d", &v) == 1) b.y0 = v, trouve |= 2;
         if (std::sscanf(ligne, " Width: %d", &v) == 1) b.largeur = v, trouve |= 4;
         if (std::sscanf(ligne, " Height: %d", &v) == 1) b.hauteur = v, trouve |= 8;
+        if (std::sscanf(ligne, " Border width: %d", &v) == 1) bord = v, trouve |= 16;
     }
     pclose(f);
-    if (trouve != 15) return std::nullopt;
-    return b;
+    if (trouve != 31) return std::nullopt;
+    return Boite{b.x0 + bord, b.y0 + bord, b.largeur - 2 * bord, b.hauteur - 2 * bord};
 }
 
 bool outil(const char* nom) {
