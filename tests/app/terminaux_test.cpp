@@ -177,9 +177,6 @@ struct CasTerminal {
     // a border in the background's colour: the cells around the picture are not
     // all of the window.
     bool barre_dans_la_fenetre = false;
-    // Resized during the animation; not yet where the picture after a resize is
-    // still wrong (kitty's and mlterm's pixel sizes, xterm's partial row).
-    bool redimensionne = true;
     int mode_sixel = 0; // DECSDM as the user had it (1 set, 2 reset), found so at the end
 };
 
@@ -214,8 +211,7 @@ CasTerminal kitty(const char* nom, const char* ecran, int largeur, int hauteur) 
             .classe = "kitty",
             .grille = Grille::pixels,
             .pixels_min = std::min(largeur, hauteur) > 1000 ? 1001 : 0,
-            .peut_manquer = true,
-            .redimensionne = false};
+            .peut_manquer = true};
 }
 
 // A VTE terminal (GNOME's, Tilix, Xfce's, LXDE's) on a session bus of its own,
@@ -283,16 +279,14 @@ const CasTerminal cas_terminaux[] = {
      .argv = {"mlterm", "-bg", "white", "-fg", "black", "-g", "80x24"},
      .classe = "mlterm",
      .grille = Grille::pixels,
-     .ecart = 2,
-     .redimensionne = false},
+     .ecart = 2},
     {.nom = "mlterm_fond_noir",
      .taille_x = "1024x768",
      .argv = {"mlterm", "-bg", "black", "-fg", "white", "-g", "80x24"},
      .classe = "mlterm",
      .grille = Grille::pixels,
      .ecart = 2,
-     .fond = 0x000000,
-     .redimensionne = false},
+     .fond = 0x000000},
     kitty("kitty_petit", "1024x768", 640, 480),
     kitty("kitty_grand", "1600x1200", 1400, 1100),
     // Qt on X without a session bus; a fixed title, not the running program's name.
@@ -342,8 +336,7 @@ const CasTerminal cas_terminaux[] = {
      .argv = {"urxvt", "-bg", "white", "-fg", "black", "-geometry", "80x24+0+0"},
      .classe = "URxvt",
      .grille = Grille::demi_blocs,
-     .barre_dans_la_fenetre = true, // its inner border in its own background
-     .redimensionne = false},
+     .barre_dans_la_fenetre = true}, // its inner border in its own background
     {.nom = "zutty",
      .taille_x = "1920x1080",
      .argv = {"zutty"},
@@ -357,8 +350,7 @@ const CasTerminal cas_terminaux[] = {
      .taille_x = "640x480",
      .argv = xterm({"-geometry", "40x12+0+0"}),
      .classe = "xterm",
-     .grille = Grille::demi_blocs,
-     .redimensionne = false},
+     .grille = Grille::demi_blocs},
 };
 
 class TerminalReel : public testing::TestWithParam<CasTerminal> {};
@@ -602,8 +594,7 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
         {"maximise", ecran_l, ecran_h, true},
     };
     for (const Taille& t : tailles) {
-        if (cas.multiplexeur != Multiplexeur::aucun || !cas.redimensionne)
-            break; // the multiplexer's own layout
+        if (cas.multiplexeur != Multiplexeur::aucun) break; // the multiplexer's own layout
         const std::string fen = "search --onlyvisible --class " + std::string(cas.classe);
         if (t.coin) {
             ASSERT_TRUE(test::xdotool(x.display, fen + " windowmove %1 0 0"));
