@@ -230,8 +230,9 @@ bool vraies_couleurs(const Capacites& c, const Environnement& e) {
         if (r.ec == std::errc{} && r.ptr == fin && v >= 3600) return true;
     }
     const std::string_view t = e.term != nullptr ? e.term : "";
-    // Terminals that draw it and say nothing (each seen drawing it).
-    for (const std::string_view nom : {"st", "rxvt-unicode", "alacritty", "foot", "xterm-kitty"})
+    // Terminals seen drawing it (st 0.9, rxvt-unicode 9.30, alacritty 0.11) that do
+    // not say so when COLORTERM is not passed on (su, sudo, ssh).
+    for (const std::string_view nom : {"st", "rxvt-unicode", "alacritty"})
         if (t == nom || (t.starts_with(nom) && t.size() > nom.size() && t[nom.size()] == '-'))
             return true;
     return false;

@@ -83,8 +83,8 @@ std::string_view requete_tailles(const Environnement& e);
 Codage choisit_codage(const Capacites& c, const Environnement& e);
 // 24-bit colour: as the terminal said (COLORTERM, a colour read back), else
 // where it is known to draw it without saying so: TERM's terminfo, VTE from
-// 0.36 on, and a few terminals named by TERM (st, rxvt-unicode, alacritty,
-// foot, kitty). Never from what a multiplexer's outside terminal set.
+// 0.36 on, and a few terminals named by TERM (st, rxvt-unicode, alacritty).
+// Never from what a multiplexer's outside terminal set.
 bool vraies_couleurs(const Capacites& c, const Environnement& e);
 // The sequence that puts sixel images at the cursor, with scrolling (`fin`
 // false), and the one that gives the user's mode back (`fin`): nullptr when
