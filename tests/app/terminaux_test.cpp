@@ -520,7 +520,14 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     long n = lectures(pid);
     ASSERT_TRUE(test::tape(x.display, cas.classe, "1\n"));
     ASSERT_TRUE(attend([&] { return lectures(pid) > n && pret(); }, 10s)) << "no statistics";
+    n = lectures(pid);
     ASSERT_TRUE(test::tape(x.display, cas.classe, "\n"));
+    // zutty on two loaded cores was seen to lose the key: typed again when the
+    // viewer has read nothing for 10 s (a key read late would end the animation).
+    if (!attend([&] { return lectures(pid) > n; }, 10s)) {
+        ASSERT_TRUE(test::tape(x.display, cas.classe, "\n"));
+        ASSERT_TRUE(attend([&] { return lectures(pid) > n; }, 10s)) << "the key never came";
+    }
 
     // The animation: screenshots until one shows a frame whole, in the layout
     // that `bonne` takes (as large as the window allows, after a resize).
@@ -679,49 +686,63 @@ TEST(RechercheImage, LaTrameEtSaBoiteRetrouveesDUnEcranDessine) {
         Boite boite;
         std::uint32_t fond;
         bool bande_perdue;
+        std::vector<int> angles = {37};
     };
     const Cas cas[] = {
         {"sixel", Grille::pixels, 398, 299, 1, 1, 0, {43, 2, 398, 299}, 0xFFFFFF, false},
         {"demi_blocs", Grille::demi_blocs, 64, 24, 6, 13, 7, {50, 2, 384, 312}, 0xFFFFFF, false},
         {"blancs", Grille::cellules, 58, 22, 7, 14, 0, {21, 14, 406, 308}, 0x000000, false},
         {"bande_perdue", Grille::pixels, 398, 299, 1, 1, 0, {43, 2, 398, 299}, 0xFFFFFF, true},
+        // Around the picture the colour of its own border: other boxes match too
+        // at these angles (kitty's picture, cleared to black, reaches its padding).
+        {"bordure_comme_autour",
+         Grille::pixels,
+         624,
+         468,
+         1,
+         1,
+         0,
+         {7, 0, 624, 468},
+         0x000000,
+         false,
+         {261, 279, 288}},
     };
     const auto& images = trames(false);
-    const int angle = 37;
-    const Trame& t = images[angle];
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
-        Capture e;
-        e.largeur = 640;
-        e.hauteur = 480;
-        e.pixels.assign(640 * 480, c.fond);
-        const bool demi = c.grille == Grille::demi_blocs;
-        const int n_y = demi ? 2 * c.rangees : c.rangees;
-        for (int y = 0; y < c.boite.hauteur; ++y)
-            for (int x = 0; x < c.boite.largeur; ++x) {
-                const int gx = x / c.cl, dans = y % c.ch;
-                const int gy = demi ? 2 * (y / c.ch) + (dans >= c.coupe ? 1 : 0) : y / c.ch;
-                const int sx = (2 * gx + 1) * LARGEUR_VGA / (2 * c.colonnes);
-                const int sy = (2 * gy + 1) * HAUTEUR_VGA / (2 * n_y);
-                std::uint32_t v = t[static_cast<std::size_t>(sy * LARGEUR_VGA + sx)];
-                if (c.bande_perdue && y >= 120 && y < 126) v = c.fond; // a sixel band
-                e.pixels[static_cast<std::size_t>((c.boite.y0 + y) * 640 + c.boite.x0 + x)] = v;
+    for (const Cas& c : cas)
+        for (const int angle : c.angles) {
+            SCOPED_TRACE(std::string(c.nom) + " at " + std::to_string(angle));
+            const Trame& t = images[static_cast<std::size_t>(angle)];
+            Capture e;
+            e.largeur = 640;
+            e.hauteur = 480;
+            e.pixels.assign(640 * 480, c.fond);
+            const bool demi = c.grille == Grille::demi_blocs;
+            const int n_y = demi ? 2 * c.rangees : c.rangees;
+            for (int y = 0; y < c.boite.hauteur; ++y)
+                for (int x = 0; x < c.boite.largeur; ++x) {
+                    const int gx = x / c.cl, dans = y % c.ch;
+                    const int gy = demi ? 2 * (y / c.ch) + (dans >= c.coupe ? 1 : 0) : y / c.ch;
+                    const int sx = (2 * gx + 1) * LARGEUR_VGA / (2 * c.colonnes);
+                    const int sy = (2 * gy + 1) * HAUTEUR_VGA / (2 * n_y);
+                    std::uint32_t v = t[static_cast<std::size_t>(sy * LARGEUR_VGA + sx)];
+                    if (c.bande_perdue && y >= 120 && y < 126) v = c.fond; // a sixel band
+                    e.pixels[static_cast<std::size_t>((c.boite.y0 + y) * 640 + c.boite.x0 + x)] = v;
+                }
+            const test::Trouvee tr = test::trouve_image(e, {0, 0, 640, 480}, images, {c.grille, 0});
+            if (c.bande_perdue) {
+                EXPECT_GT(tr.ecarts, 0);
+                continue;
             }
-        const test::Trouvee tr = test::trouve_image(e, {0, 0, 640, 480}, images, {c.grille, 0});
-        if (c.bande_perdue) {
-            EXPECT_GT(tr.ecarts, 0);
-            continue;
+            EXPECT_EQ(tr.ecarts, 0);
+            // The cube's frames repeat every quarter turn.
+            EXPECT_EQ(tr.angle % 90, angle % 90);
+            EXPECT_EQ(tr.boite.x0, c.boite.x0);
+            EXPECT_EQ(tr.boite.y0, c.boite.y0);
+            EXPECT_EQ(tr.boite.largeur, c.boite.largeur);
+            EXPECT_EQ(tr.boite.hauteur, c.boite.hauteur);
+            EXPECT_EQ(tr.cellule_l, c.cl);
+            EXPECT_EQ(tr.cellule_h, c.ch);
         }
-        EXPECT_EQ(tr.ecarts, 0);
-        // The cube's frames repeat every quarter turn.
-        EXPECT_EQ(tr.angle % 90, angle % 90);
-        EXPECT_EQ(tr.boite.x0, c.boite.x0);
-        EXPECT_EQ(tr.boite.y0, c.boite.y0);
-        EXPECT_EQ(tr.boite.largeur, c.boite.largeur);
-        EXPECT_EQ(tr.boite.hauteur, c.boite.hauteur);
-        EXPECT_EQ(tr.cellule_l, c.cl);
-        EXPECT_EQ(tr.cellule_h, c.ch);
-    }
 }
 
 } // namespace
