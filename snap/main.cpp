@@ -61,16 +61,27 @@ int exporte(const toupie::Options& o) {
     toupie::prepare_image();
     std::string erreur;
     bool ok = true;
+    std::size_t ecrites = 0;
     if (o.png != nullptr) {
-        for (std::size_t k = 0; ok && k < o.images.size(); ++k) {
-            toupie::compose_image(o.angles[k]);
-            ok = toupie::snap_ecrit_png(o.images[k].c_str(), o.format, erreur);
+        for (; ok && ecrites < o.images.size(); ecrites += ok ? 1 : 0) {
+            toupie::compose_image(o.angles[ecrites]);
+            ok = toupie::snap_ecrit_png(o.images[ecrites].c_str(), o.format, erreur);
         }
     } else {
         ok = toupie::snap_ecrit_gif(o.gif, o.format, o.angles, o.centiemes, erreur);
     }
     if (!ok) {
         std::fprintf(stderr, "toupie-snap : %s\n", erreur.c_str());
+        // The files of a series are replaced one by one: those written stand
+        // beside the older files of the rest.
+        if (ecrites > 0) {
+            std::fprintf(stderr,
+                         "toupie-snap : série incomplète : %zu image%s sur %zu écrite%s, de « %s » "
+                         "à « %s » ; « %s » et les suivantes n'ont pas été écrites\n",
+                         ecrites, ecrites > 1 ? "s" : "", o.images.size(), ecrites > 1 ? "s" : "",
+                         o.images.front().c_str(), o.images[ecrites - 1].c_str(),
+                         o.images[ecrites].c_str());
+        }
         return SNAP_STATUT_ECHEC;
     }
     if (!o.rythme_garde.empty()) std::fprintf(stderr, "toupie-snap : %s\n", o.rythme_garde.c_str());

@@ -57,7 +57,7 @@ const char* defaut_elf(int fd, off_t taille) {
     if (pread(fd, entetes.data(), static_cast<std::size_t>(octets),
               static_cast<off_t>(e.e_phoff)) != octets)
         return "fichier tronqué";
-    for (const ElfW(Phdr)& p : entetes) {
+    for (const ElfW(Phdr) & p : entetes) {
         if (p.p_type != PT_LOAD) continue;
         if (p.p_offset > static_cast<unsigned long long>(taille) ||
             p.p_filesz > static_cast<unsigned long long>(taille) - p.p_offset)
@@ -98,10 +98,14 @@ int ouvre_module(const std::string& chemin, std::string& vrai, std::string& rais
         return -1;
     }
     const char* defaut = nullptr;
-    if (fstat(fd, &st) != 0) defaut = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode)) defaut = "ce n'est pas un fichier ordinaire";
-    else if (const char* d2 = defaut_de_confiance(st)) defaut = d2;
-    else defaut = defaut_elf(fd, st.st_size);
+    if (fstat(fd, &st) != 0)
+        defaut = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        defaut = "ce n'est pas un fichier ordinaire";
+    else if (const char* d2 = defaut_de_confiance(st))
+        defaut = d2;
+    else
+        defaut = defaut_elf(fd, st.st_size);
     if (defaut == nullptr) return fd;
     raison = defaut;
     close(fd);

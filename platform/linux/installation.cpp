@@ -82,8 +82,7 @@ const Chemins& chemins() {
 const char* defaut_de_confiance(const struct stat& st) {
     if (st.st_uid != 0 && st.st_uid != geteuid()) return "n'appartient ni à root ni à vous";
     if ((st.st_mode & S_IWOTH) != 0) return "d'autres peuvent le modifier";
-    if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != getegid())
-        return "son groupe peut le modifier";
+    if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != getegid()) return "son groupe peut le modifier";
     return nullptr;
 }
 
@@ -100,7 +99,8 @@ std::string dossier_modeles() {
     struct stat st = {};
     if (d.empty() || stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dossier;
     if (const char* defaut = defaut_de_confiance(st)) {
-        std::fprintf(stderr, "toupie : dossier des modèles « %s » refusé : %s\n", d.c_str(), defaut);
+        std::fprintf(stderr, "toupie : dossier des modèles « %s » refusé : %s\n", d.c_str(),
+                     defaut);
         return dossier;
     }
     dossier = d;
