@@ -331,16 +331,6 @@ bool ouvre(const char* chemin, Sortie& s, std::string& erreur) {
 
 } // namespace
 
-const char* nature_du_fichier(unsigned mode) {
-    if (S_ISFIFO(mode)) return "un tube";
-    if (S_ISDIR(mode)) return "un dossier";
-    if (S_ISSOCK(mode)) return "une socket";
-    if (S_ISCHR(mode)) return "un périphérique caractère";
-    if (S_ISBLK(mode)) return "un périphérique bloc";
-    if (S_ISLNK(mode)) return "un lien symbolique";
-    return "un fichier spécial";
-}
-
 std::string sortie_echec(const std::string& nom, int err) {
     const std::string ou =
         nom == SNAP_SORTIE_STANDARD ? std::string("sur la sortie standard") : entre_guillemets(nom);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "model/asc.h" // nature_du_fichier
+
 namespace toupie {
 
 // The name that stands for the standard output.
@@ -36,8 +38,5 @@ bool sortie_termine(Sortie& s, bool ok, std::string& erreur);
 
 // "impossible d'écrire « nom » : reason", or the same for the standard output.
 std::string sortie_echec(const std::string& nom, int err);
-
-// What a file that is not a regular one is, in words: "un tube", "un dossier"...
-const char* nature_du_fichier(unsigned mode);
 
 } // namespace toupie
