@@ -27,11 +27,11 @@
 #include "platform/terminal/image_terminal.h"
 
 #include "platform/console.h"
+#include "platform/linux/reponses.h"
+#include "platform/retrace.h"
 #include "platform/terminal/demi_blocs.h"
 #include "platform/terminal/image_pixels.h"
-#include "platform/linux/reponses.h"
 #include "platform/terminal/requete_terminal.h"
-#include "platform/retrace.h"
 
 namespace toupie::plateforme {
 
@@ -355,7 +355,12 @@ void terminal_ferme() {
     terminal.pixels.rendu = terminal.rendu;
     efface_pixels(terminal.pixels, terminal.sortie);
     ecrit_jusqu_a(abandon ? horloge.maintenant() : limite);
-    if (terminal.envoye == terminal.sortie.size()) console_a_effacer({});
+    if (terminal.envoye == terminal.sortie.size()) {
+        console_a_effacer({});
+    } else if (!abandon && !terminal.perdu) {
+        // The bound spent on the deletion: the console's end waits no more.
+        console_abandonne(terminal.fd);
+    }
     terminal.sortie.clear();
     terminal.envoye = 0;
     if (reponses_sur(terminal.fd)) reponses_oublie();
