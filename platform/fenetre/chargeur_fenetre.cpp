@@ -70,14 +70,17 @@ const char* defaut_elf(int fd, off_t taille) {
 // its folder and itself are the user's or root's and nobody else may change
 // them. The descriptor (or -1, with why in `raison`) is what dlopen loads.
 int ouvre_module(const std::string& chemin, std::string& vrai, std::string& raison) {
+    const auto barre_donnee = chemin.rfind('/');
+    const std::string nom = chemin.substr(barre_donnee + 1);
     char r[PATH_MAX];
-    if (realpath(chemin.c_str(), r) == nullptr) {
+    const std::string donne =
+        barre_donnee == std::string::npos ? "." : chemin.substr(0, barre_donnee);
+    if (realpath(donne.empty() ? "/" : donne.c_str(), r) == nullptr) {
         raison = std::strerror(errno);
         return -1;
     }
-    vrai = r;
-    const auto barre = vrai.rfind('/');
-    const std::string dossier = barre == 0 ? "/" : vrai.substr(0, barre);
+    const std::string dossier = r;
+    vrai = dossier + (dossier == "/" ? "" : "/") + nom;
     const int d = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st = {};
     if (d < 0 || fstat(d, &st) != 0) {
@@ -90,7 +93,7 @@ int ouvre_module(const std::string& chemin, std::string& vrai, std::string& rais
         close(d);
         return -1;
     }
-    const int fd = openat(d, vrai.c_str() + barre + 1, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openat(d, nom.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     const int erreur = errno;
     close(d);
     if (fd < 0) {
@@ -143,6 +146,7 @@ const Sortie* charge() {
     const auto entree = reinterpret_cast<Entree>(dlsym(module, "toupie_sortie_fenetre"));
     fenetre = entree != nullptr ? entree() : nullptr;
     if (fenetre == nullptr) {
+        dlclose(module);
         refuse(vrai, "il ne donne pas de fenêtre");
         return nullptr;
     }
