@@ -10,21 +10,15 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/signaux.h"
+
 namespace toupie {
 
 namespace {
 
-// The signals whose default action ends the program, besides the real-time
-// ones: each removes the temporary file first, then ends it as it would have.
-constexpr int SIGNAUX_FIN[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                               SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
-                               SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                               SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
-// Those that a fault of the program itself raises: never held.
-bool faute(int sig) {
-    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
-           sig == SIGSYS || sig == SIGABRT;
-}
+// Each ending signal (signaux.h) removes the temporary file first, then ends
+// the program as it would have; those of a fault are never held.
+using plateforme::SIGNAUX_FIN;
 
 // The temporary file of an export under way, for the signal handler: its
 // name in the folder of descriptor dossier_en_cours.
@@ -66,7 +60,7 @@ void prepare_surveillance() {
     sigemptyset(&asynchrones);
     sigemptyset(&tous_fin);
     pour_chaque_signal_fin([](int sig) {
-        if (!faute(sig)) sigaddset(&asynchrones, sig);
+        if (!plateforme::signal_de_faute(sig)) sigaddset(&asynchrones, sig);
         sigaddset(&tous_fin, sig);
     });
     struct sigaction sa = {};
@@ -143,7 +137,7 @@ int numero(const std::string& nom) {
 
 // A descriptor of ours named through /proc/self/fd (or /dev/stdout, which
 // leads there): written as it is, at its offset or appending as it appends.
-bool ouvre_descripteur(Sortie& s, int n, std::string& erreur) {
+bool ouvre_descripteur(Destination& s, int n, std::string& erreur) {
     const std::string refus = "impossible d'écrire " + entre_guillemets(s.nom) + " : c'est ";
     struct stat st = {};
     const int fd = fstat(n, &st) == 0 ? fcntl(n, F_DUPFD_CLOEXEC, 3) : -1;
@@ -191,7 +185,7 @@ std::string nom_temporaire(const std::string& nom) {
 
 // Opens the temporary file beside the target, with the mode of the file it
 // replaces or the one a new file gets; err tells why it could not.
-std::FILE* ouvre_temporaire(Sortie& s, bool existe, mode_t ancien, int& err) {
+std::FILE* ouvre_temporaire(Destination& s, bool existe, mode_t ancien, int& err) {
     prepare_surveillance();
     const mode_t masque = umask(0);
     umask(masque);
@@ -225,7 +219,7 @@ std::FILE* ouvre_temporaire(Sortie& s, bool existe, mode_t ancien, int& err) {
 
 // A file that is not a regular one: a device such as /dev/null or /dev/full
 // is written in place, anything else would block, never end or mean nothing.
-bool ouvre_en_place(Sortie& s, mode_t mode, std::string& erreur) {
+bool ouvre_en_place(Destination& s, mode_t mode, std::string& erreur) {
     const std::string refus = "impossible d'écrire " + entre_guillemets(s.nom) + " : c'est ";
     if (!S_ISCHR(mode)) {
         erreur = refus + nature_du_fichier(mode) + ", et non un fichier qu'une image remplace";
@@ -255,12 +249,12 @@ bool ouvre_en_place(Sortie& s, mode_t mode, std::string& erreur) {
     return false;
 }
 
-void ferme_dossier(Sortie& s) {
+void ferme_dossier(Destination& s) {
     if (s.dossier >= 0) close(s.dossier);
     s.dossier = -1;
 }
 
-bool ouvre(const char* chemin, Sortie& s, std::string& erreur) {
+bool ouvre(const char* chemin, Destination& s, std::string& erreur) {
     std::string dossier, nom;
     coupe(chemin, dossier, nom);
     for (int sauts = 0;; ++sauts) {
@@ -337,8 +331,8 @@ std::string sortie_echec(const std::string& nom, int err) {
     return "impossible d'écrire " + ou + " : " + std::strerror(err != 0 ? err : EIO);
 }
 
-bool sortie_ouvre(const char* chemin, Sortie& s, std::string& erreur) {
-    s = Sortie{};
+bool destination_ouvre(const char* chemin, Destination& s, std::string& erreur) {
+    s = Destination{};
     s.nom = chemin;
     if (s.nom == SNAP_SORTIE_STANDARD) {
         s.f = stdout;
@@ -353,7 +347,7 @@ bool sortie_ouvre(const char* chemin, Sortie& s, std::string& erreur) {
     return false;
 }
 
-bool sortie_termine(Sortie& s, bool ok, std::string& erreur) {
+bool destination_termine(Destination& s, bool ok, std::string& erreur) {
     int err = errno; // that of a failed write, if one failed before
     bool flux = std::ferror(s.f) == 0;
     if (std::fflush(s.f) != 0) {

@@ -10,14 +10,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/coeur.h"
+#include "platform/affichage.h"
 #include "platform/console.h"
-#include "platform/installation.h"
+#include "platform/fenetre/bureau.h"
+#include "platform/fin.h"
 
 namespace toupie::plateforme {
 
@@ -25,17 +25,8 @@ const char* module_fenetre = nullptr;
 
 namespace {
 
-const Sortie* fenetre = nullptr; // the module's window, once loaded
+const Afficheur* fenetre = nullptr; // the module's window, once loaded
 bool essaye = false;
-
-// Whether a desktop may be there at all: the module makes sure of it.
-bool bureau_annonce() {
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* valeur = std::getenv(v);
-        if (valeur != nullptr && *valeur != '\0') return true;
-    }
-    return std::getenv("SDL_VIDEODRIVER") != nullptr;
-}
 
 // The module's ELF header and program headers, and every loaded segment
 // within the file: a truncated module (a full disk at its install) would
@@ -122,7 +113,7 @@ void refuse(const std::string& chemin, const std::string& raison) {
     console_ecrit(stderr, ligne);
 }
 
-const Sortie* charge() {
+const Afficheur* charge() {
     if (essaye) return fenetre;
     essaye = true;
     const std::string chemin = module_fenetre != nullptr ? module_fenetre : chemin_module_fenetre();
@@ -142,8 +133,8 @@ const Sortie* charge() {
         refuse(vrai, e != nullptr ? e : "illisible");
         return nullptr;
     }
-    using Entree = const Sortie* (*)();
-    const auto entree = reinterpret_cast<Entree>(dlsym(module, "toupie_sortie_fenetre"));
+    using Entree = const Afficheur* (*)();
+    const auto entree = reinterpret_cast<Entree>(dlsym(module, "toupie_afficheur_fenetre"));
     fenetre = entree != nullptr ? entree() : nullptr;
     if (fenetre == nullptr) {
         dlclose(module);
@@ -152,12 +143,12 @@ const Sortie* charge() {
     }
     // The module's objects, made at its loading, are destroyed at exit before
     // what was registered earlier runs: the window is closed before them.
-    std::atexit(affichage_ferme);
+    fin_avant_le_reste();
     return fenetre;
 }
 
 bool ouvre() {
-    const Sortie* f = bureau_annonce() ? charge() : nullptr;
+    const Afficheur* f = bureau_annonce().possible() ? charge() : nullptr;
     return f != nullptr && f->ouvre();
 }
 
@@ -176,9 +167,9 @@ void ferme() {
 } // namespace
 
 void prepare_fenetre() {
-    if (bureau_annonce()) charge();
+    if (bureau_annonce().possible()) charge();
 }
 
-const Sortie sortie_fenetre_chargee{"fenetre", ouvre, montre, touche, ferme};
+const Afficheur afficheur_fenetre_charge{"fenetre", ouvre, montre, touche, ferme};
 
 } // namespace toupie::plateforme

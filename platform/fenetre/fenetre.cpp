@@ -15,7 +15,6 @@
 #include <setjmp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,14 +32,15 @@
 #include "platform/fenetre/fenetre.h"
 
 #include "platform/echelle.h"
+#include "platform/fenetre/bureau.h"
+#include "platform/monotone.h"
 #include "platform/vga.h"
 
 namespace toupie::plateforme {
 
 namespace {
 
-constexpr int HAUTEUR_43 = 240; // the picture's height at the monitor's aspect
-constexpr int FACTEUR = 3;      // the window's size at the start
+constexpr int FACTEUR = 3; // the window's size at the start, HAUTEUR_43 rows a time
 // For the display's first answer, even over a slow link, and for each answer
 // during the animation.
 constexpr int ATTENTE_AFFICHAGE_MS = 2000;
@@ -136,7 +136,7 @@ struct Pas {
 };
 
 // The layout for the current window size, and what the window shows.
-struct Cadre {
+struct Disposition {
     int largeur = 0, hauteur = 0; // the window's pixels
     SDL_Rect image{};             // where the picture goes
     std::vector<Pas> colonnes, rangees;
@@ -145,7 +145,7 @@ struct Cadre {
     unsigned char memoire[TAILLE_VGA]{}; // the picture shown, and its colours
     std::uint8_t palette[256][3]{};
 };
-Cadre cadre;
+Disposition cadre;
 SDL_Surface* intermediaire = nullptr; // when the window's pixels are not 4 bytes of 8-bit channels
 bool expose = false;                  // uncovered: the window's pixels are to be sent whole
 const void* pixels_vus = nullptr;     // the window's pixels painted last
@@ -381,14 +381,11 @@ std::string pilote_qui_repond(const char* pilotes) {
         _exit(pilote != nullptr ? 0 : 1); // SDL and the display are the child's: left as they are
     }
     close(tube[1]);
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    const long long fin = t.tv_sec * 1000LL + t.tv_nsec / 1'000'000 + ATTENTE_AFFICHAGE_MS;
+    const long long fin = monotone_ms() + ATTENTE_AFFICHAGE_MS;
     std::string pilote;
     char lu[64];
     for (;;) {
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        const long long reste = fin - (t.tv_sec * 1000LL + t.tv_nsec / 1'000'000);
+        const long long reste = fin - monotone_ms();
         pollfd p{tube[0], POLLIN, 0};
         const int n = reste > 0 ? poll(&p, 1, static_cast<int>(reste)) : 0;
         if (n < 0 && errno == EINTR) continue;
@@ -414,13 +411,10 @@ bool fenetre_ouvre() {
     // console (nor, over SSH without X forwarding, the remote machine's), and
     // no library message on the terminal when there is none. SDL_VIDEODRIVER
     // in the environment still has the last word.
-    const auto donnee = [](const char* nom) {
-        const char* v = std::getenv(nom);
-        return v != nullptr && *v != '\0';
-    };
-    const bool wayland = donnee("WAYLAND_DISPLAY"), x11 = donnee("DISPLAY");
+    const Bureau bureau = bureau_annonce();
+    const bool wayland = bureau.wayland, x11 = bureau.x11;
     const char* pilotes = nullptr;
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    if (!bureau.pilote_impose) {
         if (!x11 && !wayland) return false;
         pilotes = x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland";
     }
@@ -543,8 +537,8 @@ void fenetre_ferme() {
 
 } // namespace
 
-const Sortie sortie_fenetre{"fenetre", fenetre_ouvre, fenetre_montre, fenetre_touche,
-                            fenetre_ferme};
+const Afficheur afficheur_fenetre{"fenetre", fenetre_ouvre, fenetre_montre, fenetre_touche,
+                                  fenetre_ferme};
 
 bool fenetre_capture(std::vector<std::uint32_t>& pixels, int& largeur, int& hauteur) {
     SDL_Surface* s = fenetre != nullptr ? SDL_GetWindowSurface(fenetre) : nullptr;

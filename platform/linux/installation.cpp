@@ -1,8 +1,9 @@
 // An install is found from the executable's folder by the relative paths the
 // build gives (see CMakeLists.txt); a build tree by the marker file the build
 // writes beside its executables, which names the build's module and the
-// source tree's models.
-#include "platform/installation.h"
+// source tree's models. The programs carry no path of the build.
+#include "platform/console.h"
+#include "platform/fenetre/chargeur_fenetre.h"
 
 #include <fcntl.h>
 #include <unistd.h>
