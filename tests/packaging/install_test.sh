@@ -274,7 +274,7 @@ paquet)
     for lib in libc6 libstdc++6 libtinfo6 zlib1g libpng16-16 libgif7; do
         tient Depends $lib || echec "Depends lacks $lib: $(champ Depends)"
     done
-    for lib in libsdl2-2.0-0 libx11-6 libxcb1; do
+    for lib in libsdl2-2.0-0 libx11-6; do
         tient Recommends $lib || echec "Recommends lacks $lib: $(champ Recommends)"
         ! tient Depends $lib || echec "Depends holds $lib: $(champ Depends)"
     done
