@@ -93,19 +93,16 @@ std::string entre_guillemets(const std::string& nom) {
     return "« " + nom + " »";
 }
 
-// The folder part of `chemin` ("." when there is none) and its last part.
-void coupe(const std::string& chemin, std::string& dossier, std::string& nom) {
-    std::string c = chemin;
+// The folder part of a path ("." when there is none) and its last part.
+struct Parties {
+    std::string dossier, nom;
+};
+Parties coupe(std::string c) {
     while (c.size() > 1 && c.back() == '/')
         c.pop_back();
     const auto barre = c.rfind('/');
-    if (barre == std::string::npos) {
-        dossier = ".";
-        nom = c;
-    } else {
-        dossier = barre == 0 ? "/" : c.substr(0, barre);
-        nom = c.substr(barre + 1);
-    }
+    if (barre == std::string::npos) return {".", std::move(c)};
+    return {barre == 0 ? std::string("/") : c.substr(0, barre), c.substr(barre + 1)};
 }
 
 // Whether the kernel's rule for links in shared folders forbids following the
@@ -180,7 +177,10 @@ std::string nom_temporaire(const std::string& nom) {
     unsigned long long g = graine;
     for (int i = 0; i < 6; ++i, g /= 62)
         suffixe += chiffres[g % 62];
-    return "." + nom.substr(0, NAME_MAX - 1 - suffixe.size()) + suffixe;
+    std::string temporaire = ".";
+    temporaire.append(nom, 0, NAME_MAX - 1 - suffixe.size());
+    temporaire += suffixe;
+    return temporaire;
 }
 
 // Opens the temporary file beside the target, with the mode of the file it
@@ -255,11 +255,10 @@ void ferme_dossier(Destination& s) {
 }
 
 bool ouvre(const char* chemin, Destination& s, std::string& erreur) {
-    std::string dossier, nom;
-    coupe(chemin, dossier, nom);
+    Parties p = coupe(chemin);
     for (int sauts = 0;; ++sauts) {
         // The folder part by the kernel, from where the previous link was.
-        const int d = openat(s.dossier >= 0 ? s.dossier : AT_FDCWD, dossier.c_str(),
+        const int d = openat(s.dossier >= 0 ? s.dossier : AT_FDCWD, p.dossier.c_str(),
                              O_PATH | O_DIRECTORY | O_CLOEXEC);
         const int err = errno;
         ferme_dossier(s);
@@ -268,14 +267,14 @@ bool ouvre(const char* chemin, Destination& s, std::string& erreur) {
             return false;
         }
         s.dossier = d;
-        s.cible = nom;
-        if (nom.empty() || nom == "." || nom == "..") {
+        s.cible = p.nom;
+        if (p.nom.empty() || p.nom == "." || p.nom == "..") {
             erreur = "impossible d'écrire " + entre_guillemets(s.nom) +
                      " : c'est un dossier, et non un fichier qu'une image remplace";
             return false;
         }
         struct stat st = {};
-        if (fstatat(d, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (fstatat(d, p.nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) {
                 erreur = sortie_echec(s.nom, errno);
                 return false;
@@ -294,21 +293,21 @@ bool ouvre(const char* chemin, Destination& s, std::string& erreur) {
                          "qui n'est pas suivi";
                 return false;
             }
-            const int n = numero(nom);
+            const int n = numero(p.nom);
             if (n >= 0 && nos_descripteurs(d)) return ouvre_descripteur(s, n, erreur);
             char lien[PATH_MAX];
-            const ssize_t l = readlinkat(d, nom.c_str(), lien, sizeof lien - 1);
+            const ssize_t l = readlinkat(d, p.nom.c_str(), lien, sizeof lien - 1);
             if (l <= 0 || sauts == 40) {
                 erreur = sortie_echec(s.nom, l <= 0 ? errno : ELOOP);
                 return false;
             }
             lien[l] = '\0';
-            coupe(lien, dossier, nom);
+            p = coupe(lien);
             continue;
         }
         if (!S_ISREG(st.st_mode)) return ouvre_en_place(s, st.st_mode, erreur);
         // A file that may not be written is not replaced either.
-        if (faccessat(d, nom.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (faccessat(d, p.nom.c_str(), W_OK, AT_EACCESS) != 0) {
             erreur = sortie_echec(s.nom, errno);
             return false;
         }
@@ -318,7 +317,7 @@ bool ouvre(const char* chemin, Destination& s, std::string& erreur) {
         // The file is there: what fails is a new one beside it.
         erreur = "impossible de remplacer " + entre_guillemets(s.nom) +
                  " : aucun fichier ne peut être créé dans son dossier " +
-                 entre_guillemets(dossier) + " (" + std::strerror(e) + ")";
+                 entre_guillemets(p.dossier) + " (" + std::strerror(e) + ")";
         return false;
     }
 }
