@@ -95,9 +95,15 @@ verifie_documents() {
 # nothing another user put beside them.
 verifie_confiance() {
     local r=$1$2
-    for f in "$r/bin/toupie" "$r/bin/toupie-snap" "$r/lib/toupie/fenetre.so"; do
-        ! strings "$f" | grep -nF -e "$build" -e "$source" >&2 || echec "${f##*/} names the build above"
-    done
+    # A sanitizer's own records name the source files whatever the compiler is
+    # told: such a build is never the one shipped.
+    if [ "$(strings "$r/bin/toupie" | grep -c __asan_init)" != 0 ]; then
+        echo "install_test.sh confiance: a sanitizer build, the paths in it not checked" >&2
+    else
+        for f in "$r/bin/toupie" "$r/bin/toupie-snap" "$r/lib/toupie/fenetre.so"; do
+            ! strings "$f" | grep -nF -e "$build" -e "$source" >&2 || echec "${f##*/} names the build above"
+        done
+    fi
     local essai
     essai=$(mktemp -d /tmp/toupie-confiance.XXXXXX)
     chmod 755 "$essai"
