@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <setjmp.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -349,21 +350,49 @@ void libere() {
 }
 
 // The video driver that opens on the display, in time: the one SDL_Init
-// chooses for `pilotes` (nullptr: SDL's own choice), asked by a child
+// chooses for the drivers asked (empty: SDL's own choice), asked by a child
 // process. A display that never answers (an X server stopped, a socket that
 // accepts and says nothing, behind a link that drops everything) would
 // otherwise hold the program up inside SDL_Init, and whatever the libraries
-// have to say goes nowhere near the terminal. Empty when none answers.
-std::string pilote_qui_repond(const char* pilotes) {
+// have to say goes nowhere near the terminal. The question is asked as soon
+// as the module is loaded (while the statistics are read), the answer taken
+// when the window opens, within the bound from the question.
+struct Sonde {
+    pid_t pid = -1;
+    int fd = -1;
+    long long fin = 0;   // the bound, on monotone_ms()
+    std::string pilotes; // the drivers asked
+    bool impose = false; // SDL_VIDEODRIVER's choice
+};
+Sonde sonde;
+
+// The drivers to ask for, from the environment; false when no desktop is announced.
+bool pilotes_annonces(std::string& pilotes, bool& impose) {
+    const Bureau bureau = bureau_annonce();
+    impose = bureau.pilote_impose;
+    pilotes.clear();
+    if (impose) return true;
+    if (!bureau.x11 && !bureau.wayland) return false;
+    pilotes = bureau.x11 && bureau.wayland ? "x11,wayland" : bureau.x11 ? "x11" : "wayland";
+    return true;
+}
+
+void sonde_lance(const std::string& pilotes, bool impose) {
+    sonde.pilotes = pilotes;
+    sonde.impose = impose;
     int tube[2];
-    if (pipe2(tube, O_CLOEXEC) != 0) return {};
+    if (pipe2(tube, O_CLOEXEC) != 0) return;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(tube[0]);
         close(tube[1]);
-        return {};
+        return;
     }
     if (pid == 0) {
+        // Never outlives the program, even stuck on a display that says nothing.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
         // Our handlers give the terminal back: not the child's business.
         for (int sig = 1; sig < NSIG; ++sig)
             std::signal(sig, SIG_DFL);
@@ -374,22 +403,29 @@ std::string pilote_qui_repond(const char* pilotes) {
         for (int fd = 0; fd <= 2; ++fd)
             dup2(nul, fd);
         close(tube[0]);
-        if (pilotes != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, pilotes);
+        if (!impose) SDL_SetHint(SDL_HINT_VIDEODRIVER, pilotes.c_str());
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         const char* pilote = SDL_Init(SDL_INIT_VIDEO) == 0 ? SDL_GetCurrentVideoDriver() : nullptr;
         if (pilote != nullptr) (void)!write(tube[1], pilote, std::strlen(pilote));
         _exit(pilote != nullptr ? 0 : 1); // SDL and the display are the child's: left as they are
     }
     close(tube[1]);
-    const long long fin = monotone_ms() + ATTENTE_AFFICHAGE_MS;
+    sonde.pid = pid;
+    sonde.fd = tube[0];
+    sonde.fin = monotone_ms() + ATTENTE_AFFICHAGE_MS;
+}
+
+// The probe's answer, the child then gone; empty when none came in time.
+std::string sonde_reponse() {
+    if (sonde.pid < 0) return {};
     std::string pilote;
     char lu[64];
     for (;;) {
-        const long long reste = fin - monotone_ms();
-        pollfd p{tube[0], POLLIN, 0};
-        const int n = reste > 0 ? poll(&p, 1, static_cast<int>(reste)) : 0;
+        const long long reste = sonde.fin - monotone_ms();
+        pollfd p{sonde.fd, POLLIN, 0};
+        const int n = poll(&p, 1, reste > 0 ? static_cast<int>(reste) : 0);
         if (n < 0 && errno == EINTR) continue;
-        const ssize_t k = n > 0 ? read(tube[0], lu, sizeof lu) : 0;
+        const ssize_t k = n > 0 ? read(sonde.fd, lu, sizeof lu) : 0;
         if (k < 0 && errno == EINTR) continue;
         if (k > 0 && pilote.size() < 64) {
             pilote.append(lu, static_cast<std::size_t>(k));
@@ -399,10 +435,11 @@ std::string pilote_qui_repond(const char* pilotes) {
         pilote.clear();             // failed, or still waiting
         break;
     }
-    close(tube[0]);
-    kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    close(sonde.fd);
+    kill(sonde.pid, SIGKILL);
+    while (waitpid(sonde.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
+    sonde.pid = sonde.fd = -1;
     return pilote;
 }
 
@@ -411,16 +448,15 @@ bool fenetre_ouvre() {
     // console (nor, over SSH without X forwarding, the remote machine's), and
     // no library message on the terminal when there is none. SDL_VIDEODRIVER
     // in the environment still has the last word.
-    const Bureau bureau = bureau_annonce();
-    const bool wayland = bureau.wayland, x11 = bureau.x11;
-    const char* pilotes = nullptr;
-    if (!bureau.pilote_impose) {
-        if (!x11 && !wayland) return false;
-        pilotes = x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland";
-    }
-    // Every display asked the same way, with the same bound; then the one
-    // that answered is the one opened.
-    const std::string pilote_vu = pilote_qui_repond(pilotes);
+    std::string pilotes;
+    bool impose = false;
+    if (!pilotes_annonces(pilotes, impose)) return false;
+    // Every display asked the same way, with the same bound (the question
+    // asked at the module's loading if the environment is still the same);
+    // then the one that answered is the one opened.
+    if (sonde.pid >= 0 && (sonde.pilotes != pilotes || sonde.impose != impose)) sonde_reponse();
+    if (sonde.pid < 0) sonde_lance(pilotes, impose);
+    const std::string pilote_vu = sonde_reponse();
     if (pilote_vu.empty()) return false;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, pilote_vu.c_str());
     // Our signal handlers give the terminal back: SDL must not replace them.
@@ -539,6 +575,13 @@ void fenetre_ferme() {
 
 const Afficheur afficheur_fenetre{"fenetre", fenetre_ouvre, fenetre_montre, fenetre_touche,
                                   fenetre_ferme};
+
+void fenetre_prepare() {
+    std::string pilotes;
+    bool impose = false;
+    if (sonde.pid < 0 && fenetre == nullptr && pilotes_annonces(pilotes, impose))
+        sonde_lance(pilotes, impose);
+}
 
 bool fenetre_capture(std::vector<std::uint32_t>& pixels, int& largeur, int& hauteur) {
     SDL_Surface* s = fenetre != nullptr ? SDL_GetWindowSurface(fenetre) : nullptr;

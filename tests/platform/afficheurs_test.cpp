@@ -19,10 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "tests/support/coquille.h"
 #include "tests/support/ecran_x.h"
 #include "tests/support/fenetres_x.h"
 #include "tests/support/terminal.h"
@@ -171,8 +174,44 @@ TEST(ProgrammeAffichage, UnAffichageQuiNeRepondPasLaisseViteLaPlaceAuTerminalSan
         std::memcpy(a.sun_path, chemin.c_str(), chemin.size() + 1);
         ASSERT_EQ(bind(prise, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         ASSERT_EQ(listen(prise, 8), 0);
-        Terminal t(toupie({{"WAYLAND_DISPLAY", chemin}, {"XDG_RUNTIME_DIR", dossier.chemin()}}));
-        l_image_va_au_terminal_sans_message(t);
+        const std::map<std::string, std::optional<std::string>> env = {
+            {"WAYLAND_DISPLAY", chemin}, {"XDG_RUNTIME_DIR", dossier.chemin()}};
+        {
+            Terminal t(toupie(env));
+            l_image_va_au_terminal_sans_message(t);
+        }
+        // Asked while the statistics are read, and the program killed there
+        // (itself alone): the question does not outlive it, its connection is closed.
+        const auto ouvertes = [&] {
+            int n = 0;
+            for (int c;
+                 (c = accept4(prise, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+                // What the client asked is read to its end: closed, or still there.
+                char lu[4096];
+                ssize_t k = 1;
+                for (pollfd p{c, POLLIN, 0}; k > 0 && poll(&p, 1, 3000) == 1;)
+                    k = read(c, lu, sizeof lu);
+                if (k != 0) ++n;
+                close(c);
+            }
+            return n;
+        };
+        ASSERT_EQ(fcntl(prise, F_SETFL, O_NONBLOCK), 0);
+        ouvertes();
+        // Under a shell that stays: nothing of the terminal's end kills the question.
+        Lancement l = toupie(env);
+        l.argv = {"/bin/bash", "-c", "\"$0\"; sleep 5", TOUPIE_BIN};
+        Terminal t(l);
+        ASSERT_TRUE(t.attend_texte("Choix ->"));
+        t.envoie("1\n");
+        ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
+        t.lit_pendant(300ms);
+        const int programme = pid_enfant(t.pid());
+        ASSERT_GT(programme, 0);
+        kill(programme, SIGTERM);
+        ASSERT_TRUE(
+            t.attend([&] { return kill(programme, 0) != 0 || etat_processus(programme) == 'Z'; }));
+        EXPECT_EQ(ouvertes(), 0);
         close(prise);
     }
     SCOPED_TRACE("a server that does not let us in");
