@@ -13,7 +13,10 @@
 # lintian    that package, as Debian's checker sees it;
 # confiance  the installed programs against another user: no path of the build in them,
 #            a module or marker planted in a folder another user owns refused, a
-#            truncated module refused with its reason.
+#            truncated module refused with its reason;
+# efface     a copy of the sources in a shared folder built and installed, then deleted
+#            and made again by another user, the build's folder a link to the install's
+#            programs, the models a named pipe: the install uses none of them.
 set -euo pipefail
 verif=$1 build=$2 source=$3 version=$4 programme=$5 travail=$6
 prefixe=/opt/toupie
@@ -240,6 +243,43 @@ manuels)
     ;;
 confiance)
     verifie_confiance "$arbre" "$prefixe"
+    ;;
+efface)
+    if [ "$(id -u)" != 0 ]; then
+        echo "install_test.sh efface: not root, no second user to be: skipped" >&2
+        exit 0
+    fi
+    essai=$(mktemp -d /tmp/toupie-efface.XXXXXX)
+    trap 'rm -rf "$essai"' EXIT
+    chmod 755 "$essai"
+    partage=$essai/partage # as /tmp: anyone may create in it
+    mkdir -m 1777 "$partage"
+    copie=$partage/toupie
+    mkdir "$copie"
+    tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$copie" -xf -
+    cmake -S "$copie" -B "$copie/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOUPIE_TESTS=OFF \
+        -DTOUPIE_BENCH=OFF >"$essai/cmake.log" 2>&1 || { cat "$essai/cmake.log" >&2; echec "cmake failed"; }
+    cmake --build "$copie/build" --target toupie toupie-snap toupie_fenetre_module >>"$essai/cmake.log" 2>&1 ||
+        { cat "$essai/cmake.log" >&2; echec "the build failed"; }
+    DESTDIR=$essai/arbre cmake --install "$copie/build" --prefix "$prefixe" >/dev/null
+    installe=$essai/arbre$prefixe
+    rm -rf "$copie"
+    # The build's folder a link to the install's programs, its models a named
+    # pipe: a program that took itself for the build's would hang on it, then
+    # load what that user swaps in.
+    setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c "
+        mkdir -p $copie/models && ln -s $installe/bin $copie/build &&
+        mkfifo $copie/models/cube.asc" || echec "the second user could not make the build folder again"
+    vide=$essai/vide
+    mkdir "$vide"
+    statut=0
+    (cd "$vide" && printf '1\n\n' | env -i PATH=/usr/bin:/bin DISPLAY=:9999 TERM=dumb \
+        timeout 20 "$installe/bin/toupie" >"$essai/sortie" 2>"$essai/erreurs") || statut=$?
+    [ "$statut" = 0 ] || echec "status $statut: $(cat "$essai/erreurs")"
+    read -r sommets faces < <(annonces "$installe/share/toupie/models/cube.asc")
+    grep -aq "Nombre de sommet   :  $sommets" "$essai/sortie" || echec "not the installed cube.asc read"
+    ! strings "$installe/bin/toupie" | grep -F "$copie" >&2 || echec "the program names its build above"
+    rm -rf "$essai"
     ;;
 programmes)
     TOUPIE_RACINE=$arbre TOUPIE_PREFIXE=$prefixe "$programme"
