@@ -136,9 +136,9 @@ manuels)
 
     # The sections, in their order.
     sections() { grep -E '^[A-Z][A-Z ]+$' "$travail/$1.txt" | tr '\n' '|'; }
-    [ "$(sections toupie)" = "NAME|SYNOPSIS|DESCRIPTION|MENU|KEYS|FILES|EXIT STATUS|ENVIRONMENT|EXAMPLES|COPYRIGHT|SEE ALSO|" ] ||
+    [ "$(sections toupie)" = "NAME|SYNOPSIS|DESCRIPTION|MENU|KEYS|FILES|EXIT STATUS|ENVIRONMENT|EXAMPLES|REPORTING BUGS|COPYRIGHT|SEE ALSO|" ] ||
         echec "toupie.1 sections: $(sections toupie)"
-    [ "$(sections toupie-snap)" = "NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|FILES|EXAMPLES|COPYRIGHT|SEE ALSO|" ] ||
+    [ "$(sections toupie-snap)" = "NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|FILES|EXAMPLES|REPORTING BUGS|COPYRIGHT|SEE ALSO|" ] ||
         echec "toupie-snap.1 sections: $(sections toupie-snap)"
 
     # The program's own texts come out of the formatter byte for byte, each on a line of its own.
@@ -150,7 +150,7 @@ manuels)
         "toupie" "toupie@example.org" "https://example.org/toupie"
         "toupie : fin de l'entrée avant le choix d'un objet"
         "Impossible d'ouvrir le fichier en lecture: No such file or directory"
-        "cube.asc ligne 277 : trop de sommets (plus de 75)"
+        "cube.asc : 561 sommets, 75 au plus"
         "cp $prefixe/share/toupie/models/*.asc .")
     # Into a file, not piped into grep -q: pipefail would see sed's SIGPIPE.
     sed 's/^ *//' "$travail/toupie.txt" >"$travail/toupie.lignes"
