@@ -14,8 +14,8 @@
 #include "app/saisie.h"
 #include "model/asc.h"
 #include "model/objet.h"
+#include "platform/afficheurs.h"
 #include "platform/console.h"
-#include "platform/sorties.h"
 #include "platform/vga.h"
 
 using namespace toupie;
@@ -87,7 +87,7 @@ void charge_fichier(const char* nom) {
 int main(int argc, char** argv) {
     const char* fichier = nullptr;
     if (const int statut = lit_ligne(argc, argv, fichier); statut >= 0) return statut;
-    plateforme::ordre_sorties = plateforme::sorties_du_programme;
+    plateforme::ordre_afficheurs = plateforme::afficheurs_du_programme;
 
     std::int16_t angle = 0;
     std::int16_t choix = 0;
@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
     std::printf("Nombre de polygone :  %i\n", unObjet.nbpolygone);
     std::fputs("\n\nAppuyez sur <retour>\n", stdout);
     vide_la_sortie();
-    plateforme::prepare_sorties(); // while the statistics are read
-    getch();                       // any key, read past stdin's buffer
+    plateforme::prepare_afficheurs(); // while the statistics are read
+    getch();                          // any key, read past stdin's buffer
 
     animation(angle);
 

@@ -20,9 +20,9 @@ bool aucune_montre(const char*, const Palette&) {
 }
 void aucune_ferme() {}
 
-const Sortie* const ordre_initial[] = {&sortie_aucune, nullptr};
+const Afficheur* const ordre_initial[] = {&afficheur_aucun, nullptr};
 
-const Sortie* active = nullptr;
+const Afficheur* active = nullptr;
 bool fermeture_inscrite = false;
 std::uint64_t images = 0;
 
@@ -32,11 +32,11 @@ void ferme_a_la_sortie() {
 
 } // namespace
 
-const Sortie sortie_aucune{"aucune", aucune_ouvre, aucune_montre, nullptr, aucune_ferme};
-const Sortie* const* ordre_sorties = ordre_initial;
+const Afficheur afficheur_aucun{"aucune", aucune_ouvre, aucune_montre, nullptr, aucune_ferme};
+const Afficheur* const* ordre_afficheurs = ordre_initial;
 void (*temoin_image)(const char* image) = nullptr;
 
-const Sortie* sortie_active() {
+const Afficheur* afficheur_actif() {
     return active;
 }
 
@@ -48,7 +48,7 @@ void affichage_ouvre() {
         std::atexit(ferme_a_la_sortie);
         fermeture_inscrite = true;
     }
-    for (const Sortie* const* s = ordre_sorties; *s != nullptr; ++s) {
+    for (const Afficheur* const* s = ordre_afficheurs; *s != nullptr; ++s) {
         if ((*s)->ouvre()) {
             active = *s;
             break;
@@ -59,7 +59,7 @@ void affichage_ouvre() {
 
 void affichage_ferme() {
     if (active == nullptr) return;
-    const Sortie* s = active;
+    const Afficheur* s = active;
     active = nullptr;
     s->ferme();
 }

@@ -309,13 +309,13 @@ bool ecrit_png_flux(std::FILE* f, const Format& format, const std::vector<std::i
 
 bool ecrit_png_vers(const char* chemin, const Format& format,
                     const std::vector<std::int16_t>* angles, std::string& erreur) {
-    Sortie s;
-    if (!sortie_ouvre(chemin, s, erreur)) return false;
+    Destination s;
+    if (!destination_ouvre(chemin, s, erreur)) return false;
     EcriturePng e;
     const bool ok = ecrit_png_flux(s.f, format, angles, e);
     if (!ok) erreur = std::string("PNG : ") + e.message;
     png_destroy_write_struct(&e.png, &e.info);
-    return sortie_termine(s, ok, erreur);
+    return destination_termine(s, ok, erreur);
 }
 
 } // namespace
@@ -370,8 +370,8 @@ bool snap_ecrit_y4m(const char* chemin, const Format& format,
     const auto octet = [](double v) {
         return static_cast<unsigned char>(std::clamp(std::lround(v), 0L, 255L));
     };
-    Sortie s;
-    if (!sortie_ouvre(chemin, s, erreur)) return false;
+    Destination s;
+    if (!destination_ouvre(chemin, s, erreur)) return false;
     // The display's rate; 16:10 is the picture's own pixels, shown 4:3 (5:6 each).
     std::fprintf(s.f, "YUV4MPEG2 W%d H%d F70086:1000 Ip A%s C420jpeg XCOLORRANGE=LIMITED\n",
                  largeur, hauteur, format.quatre_tiers ? "1:1" : "5:6");
@@ -403,18 +403,18 @@ bool snap_ecrit_y4m(const char* chemin, const Format& format,
         ok = std::fputs("FRAME\n", s.f) >= 0 &&
              std::fwrite(plan.data(), 1, plan.size(), s.f) == plan.size();
     }
-    return sortie_termine(s, ok, erreur);
+    return destination_termine(s, ok, erreur);
 }
 
 bool snap_ecrit_gif(const char* chemin, const Format& format,
                     const std::vector<std::int16_t>& angles, int centiemes, std::string& erreur) {
-    Sortie s;
-    if (!sortie_ouvre(chemin, s, erreur)) return false;
+    Destination s;
+    if (!destination_ouvre(chemin, s, erreur)) return false;
     int code = 0;
     GifFileType* gif = EGifOpen(s.f, ecrit_octets, &code);
     if (gif == nullptr) {
         erreur = echec_gif(code);
-        return sortie_termine(s, false, erreur);
+        return destination_termine(s, false, erreur);
     }
     EGifSetGifVersion(gif, true);
     const int largeur = snap_largeur(format), hauteur = snap_hauteur(format);
@@ -479,7 +479,7 @@ bool snap_ecrit_gif(const char* chemin, const Format& format,
         ok = false;
         erreur = echec_gif(code);
     }
-    return sortie_termine(s, ok, erreur);
+    return destination_termine(s, ok, erreur);
 }
 
 } // namespace toupie

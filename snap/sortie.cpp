@@ -128,7 +128,7 @@ std::filesystem::path dossier_de(const std::string& cible) {
 
 // Opens the temporary file beside the target, with the mode of the file it
 // replaces or the one a new file gets; err tells why it could not.
-std::FILE* ouvre_temporaire(Sortie& s, bool existe, mode_t ancien, int& err) {
+std::FILE* ouvre_temporaire(Destination& s, bool existe, mode_t ancien, int& err) {
     const std::filesystem::path cible = s.cible;
     std::string nom = ".";
     nom += cible.filename().string();
@@ -166,7 +166,7 @@ std::FILE* ouvre_temporaire(Sortie& s, bool existe, mode_t ancien, int& err) {
 
 // A file that is not a regular one: a device such as /dev/null or /dev/full
 // is written in place, anything else would block, never end or mean nothing.
-bool ouvre_en_place(Sortie& s, mode_t mode, std::string& erreur) {
+bool ouvre_en_place(Destination& s, mode_t mode, std::string& erreur) {
     const std::string refus = "impossible d'écrire " + entre_guillemets(s.nom) + " : c'est ";
     if (!S_ISCHR(mode)) {
         erreur = refus + nature_du_fichier(mode) + ", et non un fichier qu'une image remplace";
@@ -213,8 +213,8 @@ std::string sortie_echec(const std::string& nom, int err) {
     return "impossible d'écrire " + ou + " : " + std::strerror(err != 0 ? err : EIO);
 }
 
-bool sortie_ouvre(const char* chemin, Sortie& s, std::string& erreur) {
-    s = Sortie{};
+bool destination_ouvre(const char* chemin, Destination& s, std::string& erreur) {
+    s = Destination{};
     s.nom = chemin;
     if (s.nom == SNAP_SORTIE_STANDARD) {
         s.f = stdout;
@@ -247,7 +247,7 @@ bool sortie_ouvre(const char* chemin, Sortie& s, std::string& erreur) {
     return false;
 }
 
-bool sortie_termine(Sortie& s, bool ok, std::string& erreur) {
+bool destination_termine(Destination& s, bool ok, std::string& erreur) {
     int err = errno; // that of a failed write, if one failed before
     bool flux = std::ferror(s.f) == 0;
     if (std::fflush(s.f) != 0) {

@@ -14,7 +14,7 @@ const char* module_fenetre = nullptr;
 
 namespace {
 
-const Sortie* fenetre = nullptr; // the module's window, once loaded
+const Afficheur* fenetre = nullptr; // the module's window, once loaded
 bool essaye = false;
 
 // Whether a desktop may be there at all: the module makes sure of it.
@@ -26,7 +26,7 @@ bool bureau_annonce() {
     return std::getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
-const Sortie* charge() {
+const Afficheur* charge() {
     if (essaye) return fenetre;
     essaye = true;
     const std::string chemin = module_fenetre != nullptr ? module_fenetre : chemin_module_fenetre();
@@ -34,8 +34,8 @@ const Sortie* charge() {
     // Never unloaded: SDL and the X library keep state until the program ends.
     void* module = dlopen(chemin.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) return nullptr;
-    using Entree = const Sortie* (*)();
-    const auto entree = reinterpret_cast<Entree>(dlsym(module, "toupie_sortie_fenetre"));
+    using Entree = const Afficheur* (*)();
+    const auto entree = reinterpret_cast<Entree>(dlsym(module, "toupie_afficheur_fenetre"));
     fenetre = entree != nullptr ? entree() : nullptr;
     // The module's objects, made at its loading, are destroyed at exit before
     // what was registered earlier runs: the window is closed before them.
@@ -44,7 +44,7 @@ const Sortie* charge() {
 }
 
 bool ouvre() {
-    const Sortie* f = bureau_annonce() ? charge() : nullptr;
+    const Afficheur* f = bureau_annonce() ? charge() : nullptr;
     return f != nullptr && f->ouvre();
 }
 
@@ -66,6 +66,6 @@ void prepare_fenetre() {
     if (bureau_annonce()) charge();
 }
 
-const Sortie sortie_fenetre_chargee{"fenetre", ouvre, montre, touche, ferme};
+const Afficheur afficheur_fenetre_charge{"fenetre", ouvre, montre, touche, ferme};
 
 } // namespace toupie::plateforme

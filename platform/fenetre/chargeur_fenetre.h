@@ -10,7 +10,7 @@
 
 namespace toupie::plateforme {
 
-extern const Sortie sortie_fenetre_chargee;
+extern const Afficheur afficheur_fenetre_charge;
 
 // Loads the module ahead of the window's opening when a display may be
 // reachable (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER set); nothing otherwise.

@@ -460,8 +460,8 @@ void fenetre_ferme() {
 
 } // namespace
 
-const Sortie sortie_fenetre{"fenetre", fenetre_ouvre, fenetre_montre, fenetre_touche,
-                            fenetre_ferme};
+const Afficheur afficheur_fenetre{"fenetre", fenetre_ouvre, fenetre_montre, fenetre_touche,
+                                  fenetre_ferme};
 
 bool fenetre_capture(std::vector<std::uint32_t>& pixels, int& largeur, int& hauteur) {
     SDL_Surface* s = fenetre != nullptr ? SDL_GetWindowSurface(fenetre) : nullptr;

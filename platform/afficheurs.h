@@ -7,11 +7,11 @@
 
 namespace toupie::plateforme {
 
-extern const Sortie* const sorties_du_programme[];
+extern const Afficheur* const afficheurs_du_programme[];
 
 // Called while the program waits before mode 13h (at the statistics screen):
 // a display that takes long to make ready (the window's libraries) is made
 // ready then, so that its picture comes as soon as the mode is set.
-void prepare_sorties();
+void prepare_afficheurs();
 
 } // namespace toupie::plateforme
