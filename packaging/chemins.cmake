@@ -69,10 +69,12 @@ endfunction()
 compresse("${TOUPIE_SORTIE}/toupie.1" "${TOUPIE_SORTIE}/toupie.1.gz")
 compresse("${TOUPIE_SORTIE}/toupie-snap.1" "${TOUPIE_SORTIE}/toupie-snap.1.gz")
 compresse("${TOUPIE_SOURCES}/changelog" "${TOUPIE_SORTIE}/changelog.gz")
+compresse("${TOUPIE_LISEZMOI}" "${TOUPIE_SORTIE}/README.md.gz")
 
 file(INSTALL DESTINATION "${mandir}/man1" TYPE FILE
      FILES "${TOUPIE_SORTIE}/toupie.1.gz" "${TOUPIE_SORTIE}/toupie-snap.1.gz")
 file(INSTALL DESTINATION "${docdir}" TYPE FILE
-     FILES "${TOUPIE_SORTIE}/copyright" "${TOUPIE_SORTIE}/changelog.gz")
+     FILES "${TOUPIE_SORTIE}/copyright" "${TOUPIE_SORTIE}/changelog.gz"
+           "${TOUPIE_SORTIE}/README.md.gz")
 file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE
      FILES "${TOUPIE_SORTIE}/toupie.desktop")
