@@ -25,7 +25,7 @@ echec() {
 
 # What an install holds, below its prefix.
 attendus() {
-    printf '%s\n' bin/toupie bin/toupie-snap lib/toupie/fenetre.so \
+    printf '%s\n' bin/toupie bin/toupie-snap lib/toupie/fenetre.so lib/toupie/toupie-bureau \
         share/applications/toupie.desktop share/icons/hicolor/scalable/apps/toupie.svg \
         share/doc/toupie/README.md.gz share/doc/toupie/copyright share/doc/toupie/changelog.gz \
         share/man/man1/toupie.1.gz share/man/man1/toupie-snap.1.gz \
@@ -45,6 +45,7 @@ verifie_arbre() {
         echec "the files of $arbre differ from the list (< expected, > found)"
     local r=$arbre$prefixe
     for p in toupie toupie-snap; do [ -x "$r/bin/$p" ] || echec "bin/$p is not executable"; done
+    [ -x "$r/lib/toupie/toupie-bureau" ] || echec "lib/toupie/toupie-bureau is not executable"
     for m in "$source"/models/*.asc; do
         cmp -s "$m" "$r/share/toupie/models/${m##*/}" || echec "${m##*/} differs from models/"
     done
