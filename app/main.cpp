@@ -14,7 +14,6 @@
 #include "app/saisie.h"
 #include "model/asc.h"
 #include "model/objet.h"
-#include "platform/afficheurs.h"
 #include "platform/console.h"
 #include "platform/vga.h"
 

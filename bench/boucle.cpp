@@ -50,7 +50,7 @@
 #include "model/asc.h"
 #include "model/objet.h"
 #include "platform/affichage.h"
-#include "platform/afficheurs.h"
+#include "platform/console.h"
 #include "platform/essais.h"
 #include "platform/fenetre/chargeur_fenetre.h"
 #include "platform/terminal/image_terminal.h"

@@ -2,10 +2,8 @@
 // mode 13h, and shows video memory at each retrace that a status read observes.
 #include "platform/affichage.h"
 
-#include <cstdlib>
-
-#include "platform/coeur.h"
 #include "platform/essais.h"
+#include "platform/fin.h"
 #include "platform/retrace.h"
 
 namespace toupie::plateforme {
@@ -23,12 +21,7 @@ void aucune_ferme() {}
 const Afficheur* const ordre_initial[] = {&afficheur_aucun, nullptr};
 
 const Afficheur* active = nullptr;
-bool fermeture_inscrite = false;
 std::uint64_t images = 0;
-
-void ferme_a_la_sortie() {
-    affichage_ferme();
-}
 
 } // namespace
 
@@ -42,12 +35,9 @@ const Afficheur* afficheur_actif() {
 
 void affichage_ouvre() {
     affichage_ferme();
-    if (!fermeture_inscrite) {
-        // An open window or terminal picture is closed on every normal way out,
-        // std::exit included.
-        std::atexit(ferme_a_la_sortie);
-        fermeture_inscrite = true;
-    }
+    // An open window or terminal picture is closed on every normal way out,
+    // std::exit included.
+    fin_inscrit(affichage_ferme);
     for (const Afficheur* const* s = ordre_afficheurs; *s != nullptr; ++s) {
         if ((*s)->ouvre()) {
             active = *s;

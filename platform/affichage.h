@@ -26,6 +26,14 @@ extern const Afficheur* const* ordre_afficheurs;
 
 const Afficheur* afficheur_actif(); // nullptr outside mode 13h
 
+// The core's side (vga.cpp): the mode sets, the key of a window, the status reads.
+void affichage_ouvre();  // at mode 13h
+void affichage_ferme();  // at every mode set and at exit
+bool affichage_touche(); // a key pressed in the window, or the window closed
+// One read of the status register: true when it observes a retrace, at
+// which the picture of `memoire` through `palette` is shown.
+bool affichage_retrace(const char* memoire, const Palette& palette);
+
 // 8-bit value of a 6-bit colour register component, as the VGA's DAC gives
 // it: the 6 bits, then their top 2 again, so that 63 is 255.
 constexpr std::uint8_t composante_8(std::uint8_t c6) {

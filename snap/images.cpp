@@ -69,43 +69,35 @@ int snap_hauteur(const Format& format) {
     return (format.quatre_tiers ? SNAP_HAUTEUR_4_3 : HAUTEUR) * format.echelle;
 }
 
-Cadre snap_cadre(const Format& format) {
+plateforme::Cadre snap_cadre(const Format& format) {
     const int l = snap_largeur(format), h = snap_hauteur(format);
-    if (format.largeur <= 0) return {0, 0, l, h};
-    // The shape's width to height, num:den; as large as fits, rounded to the pixel.
-    const std::int64_t num = format.quatre_tiers ? 4 : 8, den = format.quatre_tiers ? 3 : 5;
-    std::int64_t pl = l, ph = h;
-    if (l * den >= h * num) {
-        pl = std::min<std::int64_t>(l, (2 * h * num + den) / (2 * den));
-    } else {
-        ph = std::min<std::int64_t>(h, (2 * l * den + num) / (2 * num));
-    }
-    pl = std::max<std::int64_t>(pl, 1);
-    ph = std::max<std::int64_t>(ph, 1);
-    return {static_cast<int>((l - pl) / 2), static_cast<int>((h - ph) / 2), static_cast<int>(pl),
-            static_cast<int>(ph)};
+    if (format.largeur <= 0) return {l, h, 0, 0};
+    plateforme::Aire a = plateforme::aire_43(l, h);
+    if (!format.quatre_tiers) // the picture's own 16:10
+        a = std::int64_t{l} * 5 <= std::int64_t{h} * 8 ? plateforme::Aire{l, l * 5LL / 8}
+                                                       : plateforme::Aire{h * 8LL / 5, h};
+    const auto pl = static_cast<int>(std::max(a.largeur, 1LL)),
+               ph = static_cast<int>(std::max(a.hauteur, 1LL));
+    return {pl, ph, (l - pl) / 2, (h - ph) / 2};
 }
 
 void snap_agrandit(const Format& format, std::vector<unsigned char>& image) {
     const int largeur = snap_largeur(format), hauteur = snap_hauteur(format);
-    const Cadre cadre = snap_cadre(format);
+    const plateforme::Cadre cadre = snap_cadre(format);
     image.assign(static_cast<std::size_t>(largeur) * static_cast<std::size_t>(hauteur), BORDURE);
-    // Nearest pixel: the source pixel under each one's centre.
     std::vector<int> colonnes(static_cast<std::size_t>(cadre.largeur));
     for (int c = 0; c < cadre.largeur; ++c)
-        colonnes[static_cast<std::size_t>(c)] = static_cast<int>(
-            (2 * std::int64_t{c} + 1) * LARGEUR / (2 * std::int64_t{cadre.largeur}));
+        colonnes[static_cast<std::size_t>(c)] = plateforme::source_de(c, cadre.largeur, LARGEUR);
     int source_precedente = -1;
     const auto ligne = [&](int r) {
         return &image[static_cast<std::size_t>(r) * static_cast<std::size_t>(largeur) +
-                      static_cast<std::size_t>(cadre.x)];
+                      static_cast<std::size_t>(cadre.dx)];
     };
     for (int r = 0; r < cadre.hauteur; ++r) {
-        const int source = static_cast<int>((2 * std::int64_t{r} + 1) * HAUTEUR /
-                                            (2 * std::int64_t{cadre.hauteur}));
-        unsigned char* rangee = ligne(cadre.y + r);
+        const int source = plateforme::source_de(r, cadre.hauteur, HAUTEUR);
+        unsigned char* rangee = ligne(cadre.dy + r);
         if (source == source_precedente) {
-            std::memcpy(rangee, ligne(cadre.y + r - 1), static_cast<std::size_t>(cadre.largeur));
+            std::memcpy(rangee, ligne(cadre.dy + r - 1), static_cast<std::size_t>(cadre.largeur));
             continue;
         }
         const auto* pixels = reinterpret_cast<const unsigned char*>(virtuel) +

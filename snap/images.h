@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/echelle.h"
 #include "platform/vga.h"
 
 namespace toupie {
@@ -19,20 +20,17 @@ struct Format {
 };
 constexpr int SNAP_ECHELLE_MAX = 8;
 constexpr int SNAP_TAILLE_MAX = 8192;
-constexpr int SNAP_HAUTEUR_4_3 = 240;
+constexpr int SNAP_HAUTEUR_4_3 = plateforme::HAUTEUR_43;
 
 int snap_largeur(const Format& format);
 int snap_hauteur(const Format& format);
 
-// Where the picture lies in the frame: all of it, or centred in --size.
-struct Cadre {
-    int x, y, largeur, hauteur;
-};
-Cadre snap_cadre(const Format& format);
+// Where the picture lies in the frame: all of it, or centred in --size, its
+// shape as large as fits (each side rounded down, like every display's).
+plateforme::Cadre snap_cadre(const Format& format);
 
-// The frame in virtuel laid out as `format`: the picture's pixel (c, r) is the
-// source pixel under its centre, (2c + 1) x 320 / (2 width) and
-// (2r + 1) x 200 / (2 height); the border colour around it.
+// The frame in virtuel laid out as `format`: each of the picture's pixels the
+// source pixel under its centre (plateforme::source_de); the border colour around it.
 void snap_agrandit(const Format& format, std::vector<unsigned char>& image);
 
 // A model whose points lie within this distance of its origin fits the

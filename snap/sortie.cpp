@@ -10,21 +10,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/signaux.h"
+
 namespace toupie {
 
 namespace {
 
-// The signals whose default action ends the program, besides the real-time
-// ones: each removes the temporary file first, then ends it as it would have.
-constexpr int SIGNAUX_FIN[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                               SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
-                               SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                               SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
-// Those that a fault of the program itself raises: never held.
-bool faute(int sig) {
-    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
-           sig == SIGSYS || sig == SIGABRT;
-}
+// Each ending signal (signaux.h) removes the temporary file first, then ends
+// the program as it would have; those of a fault are never held.
+using plateforme::SIGNAUX_FIN;
 
 // The temporary file of an export under way, for the signal handler.
 char temporaire_en_cours[4096] = "";
@@ -64,7 +58,7 @@ void prepare_surveillance() {
     sigemptyset(&asynchrones);
     sigemptyset(&tous_fin);
     pour_chaque_signal_fin([](int sig) {
-        if (!faute(sig)) sigaddset(&asynchrones, sig);
+        if (!plateforme::signal_de_faute(sig)) sigaddset(&asynchrones, sig);
         sigaddset(&tous_fin, sig);
     });
     struct sigaction sa = {};

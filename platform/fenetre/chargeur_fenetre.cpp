@@ -2,11 +2,11 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "platform/coeur.h"
-#include "platform/installation.h"
+#include "platform/affichage.h"
+#include "platform/fenetre/bureau.h"
+#include "platform/fin.h"
 
 namespace toupie::plateforme {
 
@@ -16,15 +16,6 @@ namespace {
 
 const Afficheur* fenetre = nullptr; // the module's window, once loaded
 bool essaye = false;
-
-// Whether a desktop may be there at all: the module makes sure of it.
-bool bureau_annonce() {
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* valeur = std::getenv(v);
-        if (valeur != nullptr && *valeur != '\0') return true;
-    }
-    return std::getenv("SDL_VIDEODRIVER") != nullptr;
-}
 
 const Afficheur* charge() {
     if (essaye) return fenetre;
@@ -39,12 +30,12 @@ const Afficheur* charge() {
     fenetre = entree != nullptr ? entree() : nullptr;
     // The module's objects, made at its loading, are destroyed at exit before
     // what was registered earlier runs: the window is closed before them.
-    if (fenetre != nullptr) std::atexit(affichage_ferme);
+    if (fenetre != nullptr) fin_avant_le_reste();
     return fenetre;
 }
 
 bool ouvre() {
-    const Afficheur* f = bureau_annonce() ? charge() : nullptr;
+    const Afficheur* f = bureau_annonce().possible() ? charge() : nullptr;
     return f != nullptr && f->ouvre();
 }
 
@@ -63,7 +54,7 @@ void ferme() {
 } // namespace
 
 void prepare_fenetre() {
-    if (bureau_annonce()) charge();
+    if (bureau_annonce().possible()) charge();
 }
 
 const Afficheur afficheur_fenetre_charge{"fenetre", ouvre, montre, touche, ferme};

@@ -1,6 +1,6 @@
 // On Linux: a window where a display answers, else the terminal, else the
 // pace alone.
-#include "platform/afficheurs.h"
+#include "platform/console.h"
 
 #include "platform/fenetre/chargeur_fenetre.h"
 #include "platform/terminal/image_terminal.h"

@@ -1,5 +1,5 @@
 // The page has one way to show the picture: its canvas.
-#include "platform/afficheurs.h"
+#include "platform/console.h"
 
 #include "platform/web/canvas.h"
 

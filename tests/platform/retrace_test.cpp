@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/affichage.h"
-#include "platform/coeur.h"
 #include "platform/console.h"
 #include "platform/essais.h"
 #include "platform/vga.h"

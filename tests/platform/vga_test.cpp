@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "platform/affichage.h"
-#include "platform/coeur.h"
 
 namespace toupie::plateforme {
 namespace {

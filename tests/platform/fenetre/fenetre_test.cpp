@@ -23,8 +23,7 @@
 #include "platform/fenetre/fenetre.h"
 
 #include "platform/affichage.h"
-#include "platform/afficheurs.h"
-#include "platform/coeur.h"
+#include "platform/console.h"
 #include "platform/fenetre/chargeur_fenetre.h"
 #include "platform/vga.h"
 #include "tests/support/niveaux.h"

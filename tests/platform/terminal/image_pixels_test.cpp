@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "platform/affichage.h"
-#include "platform/coeur.h"
 #include "platform/terminal/image_terminal.h"
 #include "platform/terminal/kitty.h"
 #include "platform/vga.h"

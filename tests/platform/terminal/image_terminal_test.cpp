@@ -26,8 +26,7 @@ extern "C" {
 #include "platform/terminal/image_terminal.h"
 
 #include "platform/affichage.h"
-#include "platform/afficheurs.h"
-#include "platform/coeur.h"
+#include "platform/console.h"
 #include "platform/retrace.h"
 #include "platform/vga.h"
 #include "tests/support/environnement.h"
