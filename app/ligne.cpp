@@ -25,8 +25,9 @@ const char AIDE[] =
     "  -h, --help     affiche cette aide\n"
     "      --version  affiche la version\n"
     "\n"
-    "Statut de sortie : 0 à la fin normale, 1 si la sortie n'a pu être écrite,\n"
-    "2 si les arguments sont invalides, 254 si le modèle est refusé.\n"
+    "Statut de sortie : 0 à la fin normale, 1 si l'entrée finit avant le choix ou si\n"
+    "la sortie n'a pu être écrite, 2 si les arguments sont invalides, 254 si le\n"
+    "modèle est refusé.\n"
     "\n" TOUPIE_ANOMALIES;
 
 const char VERSION[] = "toupie " TOUPIE_VERSION "\n" TOUPIE_DROITS;
