@@ -4,8 +4,10 @@
 //   icone SOURCE.svg SORTIE.h
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -34,9 +36,7 @@ bool dedans(const Polygone& p, double x, double y) {
     return d;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int dessine(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: icone SOURCE.svg SORTIE.h\n");
         return 2;
@@ -91,11 +91,22 @@ int main(int argc, char** argv) {
             }
             const double n = somme[3];
             for (int c = 0; c < 3; ++c)
-                sortie << (n > 0 ? int(somme[c] / n + 0.5) : 0) << ',';
-            sortie << int(n * 255 / (ECHANTILLONS * ECHANTILLONS) + 0.5) << ',';
+                sortie << (n > 0 ? std::lround(somme[c] / n) : 0) << ',';
+            sortie << std::lround(n * 255 / (ECHANTILLONS * ECHANTILLONS)) << ',';
         }
         sortie << '\n';
     }
     sortie << "};\n} // namespace toupie\n";
     return sortie.good() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return dessine(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "icone: %s\n", e.what());
+        return 1;
+    }
 }

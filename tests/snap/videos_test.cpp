@@ -34,6 +34,12 @@ using test::Png;
 using test::snap;
 using test::TETRAEDRE;
 
+// Pixel (x, y) of a picture `largeur` wide, in its row-after-row array.
+std::size_t at(int x, int y, int largeur) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(largeur) +
+           static_cast<std::size_t>(x);
+}
+
 bool ffmpeg_present() {
     return std::filesystem::exists("/usr/bin/ffmpeg") &&
            std::filesystem::exists("/usr/bin/ffprobe");
@@ -163,8 +169,9 @@ TEST(SnapVideo, FluxDePngPourImage2pipe) {
         for (std::size_t i = 0; i < image.size(); ++i) {
             const auto& dac = palette_dac()[image[i]];
             for (int c = 0; c < 3; ++c)
-                differences += static_cast<unsigned char>(rgb[(k * 64000 + i) * 3 + c]) !=
-                               test::NIVEAU_8[dac[c]];
+                differences += static_cast<unsigned char>(
+                                   rgb[(static_cast<std::size_t>(k) * 64000 + i) * 3 +
+                                       static_cast<std::size_t>(c)]) != test::NIVEAU_8[dac[c]];
         }
         EXPECT_EQ(differences, 0) << "frame " << k;
     }
@@ -189,15 +196,16 @@ struct Apng {
 // The rows of one frame from its zlib data, the five filters undone.
 bool defiltre(const std::string& z, std::uint32_t l, std::uint32_t h,
               std::vector<unsigned char>& vue) {
-    std::vector<unsigned char> brut((l + 1) * h);
+    const std::size_t ll = l, hh = h;
+    std::vector<unsigned char> brut((ll + 1) * hh);
     uLongf n = static_cast<uLongf>(brut.size());
     if (uncompress(brut.data(), &n, reinterpret_cast<const Bytef*>(z.data()),
                    static_cast<uLong>(z.size())) != Z_OK ||
         n != brut.size())
         return false;
-    vue.assign(l * h, 0);
+    vue.assign(ll * hh, 0);
     for (std::uint32_t r = 0; r < h; ++r) {
-        const unsigned f = brut[r * (l + 1)];
+        const unsigned f = brut[r * (ll + 1)];
         for (std::uint32_t c = 0; c < l; ++c) {
             const int x = brut[r * (l + 1) + 1 + c];
             const int a = c > 0 ? vue[r * l + c - 1] : 0, b = r > 0 ? vue[(r - 1) * l + c] : 0,
@@ -310,8 +318,7 @@ TEST(SnapVideo, ApngAuRythmeDeLAffichage) {
             for (int y = 0; y < 240; ++y)
                 for (int x = 0; x < 320; ++x)
                     differences +=
-                        a.vues[k][static_cast<std::size_t>(y * 320 + x)] !=
-                        image[static_cast<std::size_t>((2 * y + 1) * 200 / 480 * 320 + x)];
+                        a.vues[k][at(x, y, 320)] != image[at(x, (2 * y + 1) * 200 / 480, 320)];
             EXPECT_EQ(differences, 0) << "frame " << k;
         }
     }
@@ -366,9 +373,8 @@ TEST(SnapTailles, ImageCentreeALEchelleExacte) {
                 const bool dedans = x >= c.x && x < c.x + c.l && y >= c.y && y < c.y + c.h;
                 const int sx = (2 * (x - c.x) + 1) * 320 / (2 * c.l),
                           sy = (2 * (y - c.y) + 1) * 200 / (2 * c.h);
-                const unsigned char attendu =
-                    dedans ? image[static_cast<std::size_t>(sy * 320 + sx)] : 0;
-                differences += p.index[static_cast<std::size_t>(y * l + x)] != attendu;
+                const unsigned char attendu = dedans ? image[at(sx, sy, 320)] : 0;
+                differences += p.index[at(x, y, l)] != attendu;
             }
         }
         EXPECT_EQ(differences, 0);
@@ -383,8 +389,7 @@ TEST(SnapTailles, ImageCentreeALEchelleExacte) {
     int hors_bloc = 0;
     for (int y = 0; y < 1200; ++y)
         for (int x = 0; x < 1600; ++x)
-            hors_bloc += e.index[static_cast<std::size_t>(y * 1600 + x)] !=
-                         image[static_cast<std::size_t>((y / 6) * 320 + x / 5)];
+            hors_bloc += e.index[at(x, y, 1600)] != image[at(x / 5, y / 6, 320)];
     EXPECT_EQ(hors_bloc, 0);
     // The video of a slide's size says its picture's shape.
     if (!ffmpeg_present()) return;
@@ -420,7 +425,7 @@ TEST(SnapTailles, FitMetToutModeleALaTailleDeLImage) {
             int haut = 200, bas = -1, gauche = 320, droite = -1;
             for (int y = 0; y < 200; ++y)
                 for (int x = 0; x < 320; ++x)
-                    if (png.index[static_cast<std::size_t>(y * 320 + x)] != 0) {
+                    if (png.index[at(x, y, 320)] != 0) {
                         haut = std::min(haut, y);
                         bas = std::max(bas, y);
                         gauche = std::min(gauche, x);
