@@ -262,7 +262,11 @@ sources)
         { cat "$travail/sources.log" >&2; echec "package_source failed"; }
     paquets=$(cd "$build" && ls toupie-*.tar.* 2>/dev/null)
     [ "$paquets" = "toupie-$version.tar.xz" ] || echec "package_source made: $paquets"
-    tar -tJf "$build/toupie-$version.tar.xz" >"$travail/sources.liste" || echec "not a tar.xz"
+    [[ $(file -b "$build/toupie-$version.tar.xz") == "XZ compressed data"* ]] ||
+        echec "toupie-$version.tar.xz: $(file -b "$build/toupie-$version.tar.xz")"
+    # Listed by CMake's own archive reader: no xz program needed.
+    (cd "$travail" && cmake -E tar tf "$build/toupie-$version.tar.xz") >"$travail/sources.liste" ||
+        echec "not a tar.xz"
     ! grep -v "^toupie-$version/" "$travail/sources.liste" | grep . >&2 || echec "paths outside toupie-$version/ above"
     if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
         diff <(git -C "$source" -c core.quotePath=false ls-files | LC_ALL=C sort) \
