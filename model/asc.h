@@ -31,6 +31,10 @@ Lecture lireASC(std::FILE* fichier, const char* nom, char* message, std::size_t 
 // What a file that is not a regular one is, in words: "un tube", "un dossier"...
 const char* nature_du_fichier(unsigned mode);
 
+// What unObjet lacks to show anything, in French ("aucun sommet", "aucune
+// face"), or nullptr. The menu's files are shown empty; a file the user names is refused.
+const char* manque_a_l_objet();
+
 // Reads `nom` into unObjet; on any failure reports it on stderr and ends the
 // program with status -2.
 void loadASC(const char* nom);
