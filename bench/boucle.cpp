@@ -10,7 +10,7 @@
 // the largest size against the smallest, beside sixel's memory, and the
 // machine's load over the runs.
 //
-// With a word as argument, only the runs whose name holds it.
+// With words as arguments, only the runs whose name holds one of them.
 //
 // The pseudo-terminal's side answers the program's query as a terminal would
 // (the replies of real terminals, with synchronized output so that each
@@ -541,13 +541,11 @@ void details(const char* nom, const Resultat& r) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--enfant") == 0)
         return enfant(std::atoi(argv[2]), argv[3]);
-    if (argc > 2) {
-        std::fprintf(stderr, "usage: boucle [word in the names of the runs to make]\n");
-        return 2;
-    }
-    const std::string filtre = argc == 2 ? argv[1] : "";
-    auto choisi = [&filtre](const char* nom) {
-        return std::string_view(nom).find(filtre) != std::string_view::npos;
+    const std::vector<std::string_view> mots(argv + 1, argv + argc);
+    auto choisi = [&mots](const char* nom) {
+        return mots.empty() || std::any_of(mots.begin(), mots.end(), [nom](std::string_view m) {
+                   return std::string_view(nom).find(m) != std::string_view::npos;
+               });
     };
     signal(SIGPIPE, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
