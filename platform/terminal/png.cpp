@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/echelle.h"
 #include "platform/vga.h"
@@ -12,15 +13,31 @@ namespace toupie::plateforme {
 
 namespace {
 
+// The checksum of the zlib stream, over the rows as they are made: a run of
+// one byte costs the same however long it is.
+struct Adler {
+    static constexpr std::uint64_t BASE = 65521;
+    std::uint64_t a = 1, b = 0;
+    // `n` bytes of value `v`: a grows by n v, b by n a + v n (n + 1) / 2.
+    void suite(unsigned v, std::uint64_t n) {
+        const std::uint64_t m = n % BASE;
+        const std::uint64_t triangle =
+            n % 2 == 0 ? (n / 2) % BASE * ((n + 1) % BASE) % BASE : m * ((n + 1) / 2 % BASE) % BASE;
+        b = (b + m * a + v * triangle) % BASE;
+        a = (a + m * v) % BASE;
+    }
+    std::uint32_t valeur() const { return static_cast<std::uint32_t>(b << 16 | a); }
+};
+
 // A zlib stream of one deflate block with the fixed codes, written for the
 // shape of a scaled frame: each run of one colour is three literals and a copy
 // of the pixel before, each row like the row above a copy of it. A general
 // compressor spends most of its time finding those repeats.
 class Deflate {
   public:
-    explicit Deflate(unsigned char* sortie) : o_(sortie), debut_(sortie) {
-        *o_++ = 0x78; // deflate, 32K window
-        *o_++ = 0x01;
+    explicit Deflate(std::vector<unsigned char>& sortie) : o_(sortie) {
+        o_.push_back(0x78); // deflate, 32K window
+        o_.push_back(0x01);
         bits(1, 1); // the last block
         bits(1, 2); // fixed codes
     }
@@ -36,14 +53,13 @@ class Deflate {
             distance_(distance);
         }
     }
-    std::size_t fin(std::uint32_t adler) {
+    void fin(std::uint32_t adler) {
         code(256);
         if (n_ % 8 != 0) bits(0, 8 - n_ % 8);
         while (n_ >= 8)
             vide();
         for (int k = 24; k >= 0; k -= 8)
-            *o_++ = static_cast<unsigned char>(adler >> k);
-        return static_cast<std::size_t>(o_ - debut_);
+            o_.push_back(static_cast<unsigned char>(adler >> k));
     }
 
   private:
@@ -122,63 +138,102 @@ class Deflate {
         }
     }
     void vide() {
-        *o_++ = static_cast<unsigned char>(acc_);
+        o_.push_back(static_cast<unsigned char>(acc_));
         acc_ >>= 8;
         n_ -= 8;
     }
-    unsigned char* o_;
-    unsigned char* debut_;
+    std::vector<unsigned char>& o_; // grows with what is sent, its memory kept
     std::uint64_t acc_ = 0;
     int n_ = 0;
 };
 
-} // namespace
+// The PNG as it is written, in the caller's memory: each chunk's length and
+// checksum put in when it closes.
+class Fichier {
+  public:
+    explicit Fichier(std::vector<unsigned char>& octets) : o_(octets) { o_.clear(); }
+    std::vector<unsigned char>& octets() { return o_; }
+    void ajoute(const unsigned char* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) // (insert() trips a false warning of GCC 12)
+            o_.push_back(p[i]);
+    }
+    void mot(std::uint32_t v) {
+        for (int k = 24; k >= 0; k -= 8)
+            o_.push_back(static_cast<unsigned char>(v >> k));
+    }
+    void ouvre(const char (&type)[5]) {
+        debut_ = o_.size();
+        mot(0); // the length, once known
+        ajoute(reinterpret_cast<const unsigned char*>(type), 4);
+    }
+    void ferme() {
+        const std::size_t n = o_.size() - debut_ - 8;
+        for (int k = 0; k < 4; ++k)
+            o_[debut_ + static_cast<std::size_t>(k)] =
+                static_cast<unsigned char>(n >> (24 - 8 * k));
+        mot(static_cast<std::uint32_t>(crc32(0, o_.data() + debut_ + 4, static_cast<uInt>(n + 4))));
+    }
 
-std::span<const unsigned char> png_indexe(const unsigned char* image, const Palette& palette,
-                                          int largeur, int hauteur,
-                                          std::vector<unsigned char>& travail) {
-    const std::size_t ligne = static_cast<std::size_t>(largeur) + 1; // the filter byte first
-    const std::size_t borne = ligne * 2 * static_cast<std::size_t>(hauteur) + 4096;
-    travail.resize(ligne + borne);
-    unsigned char* rangee = travail.data();
-    unsigned char* png = rangee + ligne;
-    unsigned char* o = png;
-    auto mot = [&o](std::uint32_t v) {
-        for (int k = 24; k >= 0; k -= 8)
-            *o++ = static_cast<unsigned char>(v >> k);
-    };
-    auto bloc = [&o, &mot](const char* type, unsigned char* debut) { // closes a chunk
-        const auto n = static_cast<std::uint32_t>(o - debut - 8);
-        unsigned char* t = debut;
-        for (int k = 24; k >= 0; k -= 8)
-            *t++ = static_cast<unsigned char>(n >> k);
-        std::memcpy(t, type, 4);
-        mot(static_cast<std::uint32_t>(crc32(0, debut + 4, n + 4)));
-    };
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::memcpy(o, signature, 8);
-    o += 8;
-    unsigned char* debut = o;
-    o += 8;
-    mot(static_cast<std::uint32_t>(largeur));
-    mot(static_cast<std::uint32_t>(hauteur));
-    const unsigned char ihdr[5] = {8, 3, 0, 0, 0}; // 8-bit indices into a palette
-    std::memcpy(o, ihdr, 5);
-    o += 5;
-    bloc("IHDR", debut);
-    debut = o;
-    o += 8;
+  private:
+    std::vector<unsigned char>& o_;
+    std::size_t debut_ = 0;
+};
+
+void signature(Fichier& f) {
+    static const unsigned char octets[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    f.ajoute(octets, 8);
+}
+
+void ihdr(Fichier& f, int largeur, int hauteur) {
+    f.ouvre("IHDR");
+    f.mot(static_cast<std::uint32_t>(largeur));
+    f.mot(static_cast<std::uint32_t>(hauteur));
+    const unsigned char entete[5] = {8, 3, 0, 0, 0}; // 8-bit indices into a palette
+    f.ajoute(entete, 5);
+    f.ferme();
+}
+
+void plte(Fichier& f, const Palette& palette) {
+    f.ouvre("PLTE");
     for (int i = 0; i < 256; ++i)
         for (int k = 0; k < 3; ++k)
-            *o++ = composante_8(palette[i][k]);
-    bloc("PLTE", debut);
-    debut = o;
-    o += 8;
+            f.octets().push_back(composante_8(palette[i][k]));
+    f.ferme();
+}
 
-    Deflate z(o);
+// One row made from its source row, its filter byte first; the row's checksum.
+std::uint32_t rangee(Deflate& z, const unsigned char* source,
+                     const int (&fin_colonne)[LARGEUR_VGA + 1]) {
+    Adler adler;
+    adler.suite(0, 1); // no filter
+    z.litteral(0);
+    for (int sx = 0; sx < LARGEUR_VGA;) {
+        const unsigned char i = source[sx]; // a run of one index
+        int fin = sx + 1;
+        while (fin < LARGEUR_VGA && source[fin] == i)
+            ++fin;
+        const int n = fin_colonne[fin] - fin_colonne[sx];
+        sx = fin;
+        if (n <= 0) continue;
+        z.litteral(i);
+        if (n > 3) {
+            z.copie(n - 1, 1);
+        } else {
+            for (int k = 1; k < n; ++k)
+                z.litteral(i);
+        }
+        adler.suite(i, static_cast<std::uint64_t>(n));
+    }
+    return adler.valeur();
+}
+
+void idat(Fichier& f, const unsigned char* image, int largeur, int hauteur) {
+    f.ouvre("IDAT");
+    Deflate z(f.octets());
+    const std::size_t ligne = static_cast<std::size_t>(largeur) + 1; // the filter byte first
     int fin_colonne[LARGEUR_VGA + 1]; // output columns of each source column
     debuts_colonnes(largeur, fin_colonne);
-    std::uint32_t adler = static_cast<std::uint32_t>(adler32(0, nullptr, 0));
+    auto adler = static_cast<std::uint32_t>(adler32(0, nullptr, 0));
     std::uint32_t adler_rangee = adler;
     int avant = -1;
     for (int y = 0; y < hauteur; ++y) {
@@ -186,42 +241,35 @@ std::span<const unsigned char> png_indexe(const unsigned char* image, const Pale
         // (A row copy reaches 32K back at most: wider rows are written again.)
         if (sy != avant || ligne > 32768) {
             avant = sy;
-            const unsigned char* source = image + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA;
-            unsigned char* r = rangee;
-            *r++ = 0; // no filter
-            z.litteral(0);
-            for (int sx = 0; sx < LARGEUR_VGA;) {
-                const unsigned char i = source[sx]; // a run of one index
-                int fin = sx + 1;
-                while (fin < LARGEUR_VGA && source[fin] == i)
-                    ++fin;
-                const int n = fin_colonne[fin] - fin_colonne[sx];
-                sx = fin;
-                if (n <= 0) continue;
-                z.litteral(i);
-                if (n > 3) {
-                    z.copie(n - 1, 1);
-                } else {
-                    for (int k = 1; k < n; ++k)
-                        z.litteral(i);
-                }
-                std::memset(r, i, static_cast<std::size_t>(n));
-                r += n;
-            }
-            adler_rangee = static_cast<std::uint32_t>(
-                adler32(adler32(0, nullptr, 0), rangee, static_cast<uInt>(ligne)));
+            adler_rangee =
+                rangee(z, image + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA, fin_colonne);
         } else {
             z.copie(static_cast<int>(ligne), static_cast<int>(ligne));
         }
         adler = static_cast<std::uint32_t>(
             adler32_combine(adler, adler_rangee, static_cast<z_off_t>(ligne)));
     }
-    o += z.fin(adler);
-    bloc("IDAT", debut);
-    debut = o;
-    o += 8;
-    bloc("IEND", debut);
-    return {png, static_cast<std::size_t>(o - png)};
+    z.fin(adler);
+    f.ferme();
+}
+
+void iend(Fichier& f) {
+    f.ouvre("IEND");
+    f.ferme();
+}
+
+} // namespace
+
+std::span<const unsigned char> png_indexe(const unsigned char* image, const Palette& palette,
+                                          int largeur, int hauteur,
+                                          std::vector<unsigned char>& travail) {
+    Fichier f(travail);
+    signature(f);
+    ihdr(f, largeur, hauteur);
+    plte(f, palette);
+    idat(f, image, largeur, hauteur);
+    iend(f);
+    return travail;
 }
 
 } // namespace toupie::plateforme
