@@ -40,7 +40,8 @@ void analyse_reponse(Capacites& c, std::string_view reponse);
 bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixels, int y_pixels,
                        int& largeur, int& hauteur);
 
-enum class Rendu { demi_blocs, sixel, kitty };
+// How the picture is encoded for the terminal.
+enum class Codage { demi_blocs, sixel, kitty };
 
 struct Environnement {
     const char* colorterm; // $COLORTERM
@@ -55,7 +56,7 @@ std::string_view requete_terminal(const Environnement& e);
 // Kitty graphics, then sixel with 256 registers at least, then half blocks.
 // Inside a multiplexer half blocks: what it says it draws is no sign of what
 // the terminal outside shows.
-Rendu choisit_rendu(const Capacites& c, const Environnement& e);
+Codage choisit_codage(const Capacites& c, const Environnement& e);
 bool vraies_couleurs(const Capacites& c, const Environnement& e);
 
 } // namespace toupie::plateforme
