@@ -29,32 +29,37 @@ struct Adler {
     std::uint32_t valeur() const { return static_cast<std::uint32_t>(b << 16 | a); }
 };
 
-// A zlib stream of one deflate block with the fixed codes, written for the
-// shape of a scaled frame: each run of one colour is three literals and a copy
-// of the pixel before, each row like the row above a copy of it. A general
-// compressor spends most of its time finding those repeats.
+// A zlib stream of one deflate block, written for the shape of a scaled
+// frame: each run of one colour is a literal and a copy of the byte before,
+// each row like the row above it filtered to zeros and copied the same way. A
+// general compressor spends most of its time finding those repeats. The
+// block's codes are its own, the same for every picture and sent before it:
+// a copy of 258 bytes in 2 bits, its distance (always 1) in 1, so that the
+// rows a larger window repeats cost little.
 class Deflate {
   public:
     explicit Deflate(std::vector<unsigned char>& sortie) : o_(sortie) {
         o_.push_back(0x78); // deflate, 32K window
         o_.push_back(0x01);
+        const Codes& c = codes();
         bits(1, 1); // the last block
-        bits(1, 2); // fixed codes
+        bits(2, 2); // its own codes
+        for (const Longueur& e : c.entete)
+            bits(e.valeur, e.bits);
     }
-    void litteral(unsigned v) { code(v); }
-    // A copy of `longueur` bytes (3 at least) from `distance` back.
-    void copie(int longueur, int distance) {
-        while (longueur > 0) {
-            // Pieces of 258 at most, none shorter than 3.
-            const int n = longueur <= 258 ? longueur : longueur - 258 < 3 ? longueur - 3 : 258;
-            longueur -= n;
-            const Longueur& l = longueurs()[n];
-            bits(l.valeur, l.bits);
-            distance_(distance);
+    void litteral(unsigned v) { bits(codes().symbole[v].valeur, codes().symbole[v].bits); }
+    // `n` bytes of value `v` (1 at least), after the row's filter byte or a byte of another value.
+    void suite(unsigned v, int n) {
+        litteral(v);
+        if (n > 3) {
+            copie(n - 1);
+        } else {
+            for (int k = 1; k < n; ++k)
+                litteral(v);
         }
     }
     void fin(std::uint32_t adler) {
-        code(256);
+        litteral(256);
         if (n_ % 8 != 0) bits(0, 8 - n_ % 8);
         while (n_ >= 8)
             vide();
@@ -67,67 +72,91 @@ class Deflate {
         std::uint32_t valeur;
         int bits;
     };
+    static constexpr int SYMBOLES = 286; // 256 bytes, the end, 29 lengths
+    struct Codes {
+        Longueur symbole[SYMBOLES]; // bit-reversed, as they are sent
+        Longueur copie[259];        // each length 3..258: its code, extra bits and distance 1
+        std::vector<Longueur> entete;
+    };
+    // Bits of each symbol's code: bytes 9, copies of 3 to 5 bytes 6, of 258 bytes 2, the rest 7
+    // (a complete code: 256/512 + 1/4 + 3/64 + 26/128 = 1).
+    static int taille(int symbole) {
+        if (symbole < 256) return 9;
+        if (symbole == 285) return 2;
+        return symbole >= 257 && symbole <= 259 ? 6 : 7;
+    }
     static unsigned inverse(unsigned v, int n) {
         unsigned r = 0;
         for (int i = 0; i < n; ++i)
             r |= ((v >> i) & 1) << (n - 1 - i);
         return r;
     }
-    static void code_fixe(unsigned symbole, unsigned& v, int& n) {
-        if (symbole < 144)
-            v = 0x30 + symbole, n = 8;
-        else if (symbole < 256)
-            v = 0x190 + symbole - 144, n = 9;
-        else if (symbole < 280)
-            v = symbole - 256, n = 7;
-        else
-            v = 0xC0 + symbole - 280, n = 8;
-        v = inverse(v, n);
+    // The canonical code of each of `n` symbols from its size in bits.
+    static void canonique(const int* tailles, int n, Longueur* codes) {
+        int nombre[16] = {}, suivant[16] = {};
+        for (int s = 0; s < n; ++s)
+            ++nombre[tailles[s]];
+        nombre[0] = 0;
+        for (int b = 1, code = 0; b < 16; ++b)
+            suivant[b] = code = (code + nombre[b - 1]) << 1;
+        for (int s = 0; s < n; ++s)
+            if (tailles[s] != 0)
+                codes[s] = {inverse(static_cast<unsigned>(suivant[tailles[s]]++), tailles[s]),
+                            tailles[s]};
     }
-    // Code and extra bits of each length 3..258, in the order they are sent.
-    static const Longueur* longueurs() {
-        static Longueur t[259];
-        static bool pret = false;
-        if (!pret) {
-            static const int base[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                         15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                         67, 83, 99, 115, 131, 163, 195, 227, 258};
-            static const int extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                          2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-            for (int l = 3; l <= 258; ++l) {
-                int k = 28;
-                while (base[k] > l)
-                    --k;
-                unsigned v;
-                int n;
-                code_fixe(257 + static_cast<unsigned>(k), v, n);
-                t[l] = {v | static_cast<std::uint32_t>(l - base[k]) << n, n + extra[k]};
-            }
-            pret = true;
+    static Codes fais_codes() {
+        Codes c{};
+        int tailles[SYMBOLES];
+        for (int s = 0; s < SYMBOLES; ++s)
+            tailles[s] = taille(s);
+        canonique(tailles, SYMBOLES, c.symbole);
+        static const int base[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                     15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                     67, 83, 99, 115, 131, 163, 195, 227, 258};
+        static const int extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        for (int l = 3; l <= 258; ++l) {
+            int k = 28;
+            while (base[k] > l)
+                --k;
+            const Longueur& s = c.symbole[257 + k];
+            // The distance's code, 0, after the extra bits.
+            c.copie[l] = {s.valeur | static_cast<std::uint32_t>(l - base[k]) << s.bits,
+                          s.bits + extra[k] + 1};
         }
-        return t;
+        // The header: 286 symbols, 1 distance, then the sizes of the code
+        // that gives the sizes (only 9, 7, 6, 2 and 1 are used), in the
+        // format's order, then each symbol's size and the distance's, 1.
+        int tailles_tailles[19] = {};
+        tailles_tailles[9] = 1, tailles_tailles[7] = 2, tailles_tailles[6] = 3;
+        tailles_tailles[2] = 4, tailles_tailles[1] = 4;
+        Longueur code_taille[19]{};
+        canonique(tailles_tailles, 19, code_taille);
+        static const int ordre[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
+        constexpr int ENVOYEES = 18; // up to size 1's
+        c.entete.push_back({SYMBOLES - 257, 5});
+        c.entete.push_back({0, 5});
+        c.entete.push_back({ENVOYEES - 4, 4});
+        for (int k = 0; k < ENVOYEES; ++k)
+            c.entete.push_back({static_cast<std::uint32_t>(tailles_tailles[ordre[k]]), 3});
+        for (int s = 0; s < SYMBOLES; ++s)
+            c.entete.push_back(code_taille[tailles[s]]);
+        c.entete.push_back(code_taille[1]);
+        return c;
     }
-    void distance_(int d) {
-        static const int base[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                     33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                     1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-        int k = 29;
-        while (base[k] > d)
-            --k;
-        const int extra = k < 4 ? 0 : k / 2 - 1;
-        bits(inverse(static_cast<unsigned>(k), 5) | static_cast<unsigned>(d - base[k]) << 5,
-             5 + extra);
+    static const Codes& codes() {
+        static const Codes c = fais_codes();
+        return c;
     }
-    void code(unsigned symbole) {
-        static unsigned v[288];
-        static int n[288];
-        static bool pret = false;
-        if (!pret) {
-            for (unsigned i = 0; i < 288; ++i)
-                code_fixe(i, v[i], n[i]);
-            pret = true;
+    // A copy of `longueur` bytes (3 at least) from the byte before.
+    void copie(int longueur) {
+        while (longueur > 0) {
+            // Pieces of 258 at most, none shorter than 3.
+            const int n = longueur <= 258 ? longueur : longueur - 258 < 3 ? longueur - 3 : 258;
+            longueur -= n;
+            bits(codes().copie[n].valeur, codes().copie[n].bits);
         }
-        bits(v[symbole], n[symbole]);
     }
     void bits(std::uint32_t v, int n) {
         acc_ |= static_cast<std::uint64_t>(v) << n_;
@@ -201,7 +230,7 @@ void plte(Fichier& f, const Palette& palette) {
     f.ferme();
 }
 
-// One row made from its source row, its filter byte first; the row's checksum.
+// A row made from its source row, unfiltered; its checksum.
 std::uint32_t rangee(Deflate& z, const unsigned char* source,
                      const int (&fin_colonne)[LARGEUR_VGA + 1]) {
     Adler adler;
@@ -215,13 +244,7 @@ std::uint32_t rangee(Deflate& z, const unsigned char* source,
         const int n = fin_colonne[fin] - fin_colonne[sx];
         sx = fin;
         if (n <= 0) continue;
-        z.litteral(i);
-        if (n > 3) {
-            z.copie(n - 1, 1);
-        } else {
-            for (int k = 1; k < n; ++k)
-                z.litteral(i);
-        }
+        z.suite(i, n);
         adler.suite(i, static_cast<std::uint64_t>(n));
     }
     return adler.valeur();
@@ -230,21 +253,26 @@ std::uint32_t rangee(Deflate& z, const unsigned char* source,
 void idat(Fichier& f, const unsigned char* image, int largeur, int hauteur) {
     f.ouvre("IDAT");
     Deflate z(f.octets());
-    const std::size_t ligne = static_cast<std::size_t>(largeur) + 1; // the filter byte first
+    const auto ligne = static_cast<std::size_t>(largeur) + 1; // the filter byte first
     int fin_colonne[LARGEUR_VGA + 1]; // output columns of each source column
     debuts_colonnes(largeur, fin_colonne);
+    // A row like the one above: the filter "up" and zeros.
+    Adler pareille;
+    pareille.suite(2, 1);
+    pareille.suite(0, static_cast<std::uint64_t>(largeur));
     auto adler = static_cast<std::uint32_t>(adler32(0, nullptr, 0));
-    std::uint32_t adler_rangee = adler;
     int avant = -1;
     for (int y = 0; y < hauteur; ++y) {
         const int sy = source_de(y, hauteur, HAUTEUR_VGA);
-        // (A row copy reaches 32K back at most: wider rows are written again.)
-        if (sy != avant || ligne > 32768) {
+        std::uint32_t adler_rangee;
+        if (sy != avant) {
             avant = sy;
             adler_rangee =
                 rangee(z, image + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA, fin_colonne);
         } else {
-            z.copie(static_cast<int>(ligne), static_cast<int>(ligne));
+            z.litteral(2);
+            z.suite(0, largeur);
+            adler_rangee = pareille.valeur();
         }
         adler = static_cast<std::uint32_t>(
             adler32_combine(adler, adler_rangee, static_cast<z_off_t>(ligne)));
