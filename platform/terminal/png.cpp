@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -230,54 +231,61 @@ void plte(Fichier& f, const Palette& palette) {
     f.ferme();
 }
 
-// A row made from its source row, unfiltered; its checksum.
-std::uint32_t rangee(Deflate& z, const unsigned char* source,
-                     const int (&fin_colonne)[LARGEUR_VGA + 1]) {
-    Adler adler;
+// The end of the run of one index that begins at `sx`: eight bytes compared at a time.
+int fin_de_suite(const unsigned char* source, int sx) {
+    const std::uint64_t motif = 0x0101010101010101ULL * source[sx];
+    int fin = sx + 1;
+    for (; fin + 8 <= LARGEUR_VGA; fin += 8) {
+        std::uint64_t huit;
+        std::memcpy(&huit, source + fin, 8);
+        if (const std::uint64_t autres = huit ^ motif; autres != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return fin + std::countr_zero(autres) / 8;
+            else
+                return fin + std::countl_zero(autres) / 8;
+        }
+    }
+    while (fin < LARGEUR_VGA && source[fin] == source[sx])
+        ++fin;
+    return fin;
+}
+
+// A row made from its source row, unfiltered, and counted in the checksum.
+void rangee(Deflate& z, Adler& adler, const unsigned char* source,
+            const int (&fin_colonne)[LARGEUR_VGA + 1]) {
     adler.suite(0, 1); // no filter
     z.litteral(0);
     for (int sx = 0; sx < LARGEUR_VGA;) {
         const unsigned char i = source[sx]; // a run of one index
-        int fin = sx + 1;
-        while (fin < LARGEUR_VGA && source[fin] == i)
-            ++fin;
+        const int fin = fin_de_suite(source, sx);
         const int n = fin_colonne[fin] - fin_colonne[sx];
         sx = fin;
         if (n <= 0) continue;
         z.suite(i, n);
         adler.suite(i, static_cast<std::uint64_t>(n));
     }
-    return adler.valeur();
 }
 
 void idat(Fichier& f, const unsigned char* image, int largeur, int hauteur) {
     f.ouvre("IDAT");
     Deflate z(f.octets());
-    const auto ligne = static_cast<std::size_t>(largeur) + 1; // the filter byte first
     int fin_colonne[LARGEUR_VGA + 1]; // output columns of each source column
     debuts_colonnes(largeur, fin_colonne);
-    // A row like the one above: the filter "up" and zeros.
-    Adler pareille;
-    pareille.suite(2, 1);
-    pareille.suite(0, static_cast<std::uint64_t>(largeur));
-    auto adler = static_cast<std::uint32_t>(adler32(0, nullptr, 0));
+    Adler adler;
     int avant = -1;
     for (int y = 0; y < hauteur; ++y) {
         const int sy = source_de(y, hauteur, HAUTEUR_VGA);
-        std::uint32_t adler_rangee;
         if (sy != avant) {
             avant = sy;
-            adler_rangee =
-                rangee(z, image + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA, fin_colonne);
-        } else {
+            rangee(z, adler, image + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA, fin_colonne);
+        } else { // a row like the one above: the filter "up" and zeros
             z.litteral(2);
             z.suite(0, largeur);
-            adler_rangee = pareille.valeur();
+            adler.suite(2, 1);
+            adler.suite(0, static_cast<std::uint64_t>(largeur));
         }
-        adler = static_cast<std::uint32_t>(
-            adler32_combine(adler, adler_rangee, static_cast<z_off_t>(ligne)));
     }
-    z.fin(adler);
+    z.fin(adler.valeur());
     f.ferme();
 }
 
