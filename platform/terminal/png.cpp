@@ -2,9 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "platform/echelle.h"
@@ -266,19 +268,36 @@ void rangee(Deflate& z, Adler& adler, const unsigned char* source,
     }
 }
 
+// Where each source column and row goes at the size last asked, worked out
+// again only when it changes: the divisions cost more than the rows.
+struct Disposition {
+    int largeur = -1, hauteur = -1;
+    int fin_colonne[LARGEUR_VGA + 1]; // output columns of each source column
+    int rangees[HAUTEUR_VGA];         // output rows that show each source row
+};
+
+const Disposition& disposition(int largeur, int hauteur) {
+    static Disposition d;
+    if (d.largeur != largeur || d.hauteur != hauteur) {
+        d.largeur = largeur;
+        d.hauteur = hauteur;
+        debuts_colonnes(largeur, d.fin_colonne);
+        std::fill(std::begin(d.rangees), std::end(d.rangees), 0);
+        for (int y = 0; y < hauteur; ++y)
+            ++d.rangees[source_de(y, hauteur, HAUTEUR_VGA)];
+    }
+    return d;
+}
+
 void idat(Fichier& f, const unsigned char* image, int largeur, int hauteur) {
     f.ouvre("IDAT");
     Deflate z(f.octets());
-    int fin_colonne[LARGEUR_VGA + 1]; // output columns of each source column
-    debuts_colonnes(largeur, fin_colonne);
+    const Disposition& d = disposition(largeur, hauteur);
     Adler adler;
-    int avant = -1;
-    for (int y = 0; y < hauteur; ++y) {
-        const int sy = source_de(y, hauteur, HAUTEUR_VGA);
-        if (sy != avant) {
-            avant = sy;
-            rangee(z, adler, image + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA, fin_colonne);
-        } else { // a row like the one above: the filter "up" and zeros
+    for (int sy = 0; sy < HAUTEUR_VGA; ++sy) {
+        if (d.rangees[sy] == 0) continue;
+        rangee(z, adler, image + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA, d.fin_colonne);
+        for (int k = 1; k < d.rangees[sy]; ++k) { // the same again: the filter "up" and zeros
             z.litteral(2);
             z.suite(0, largeur);
             adler.suite(2, 1);
