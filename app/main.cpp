@@ -14,7 +14,6 @@
 #include "model/asc.h"
 #include "model/objet.h"
 #include "platform/console.h"
-#include "platform/sorties.h"
 #include "platform/vga.h"
 
 using namespace toupie;
@@ -56,7 +55,7 @@ bool sortie_ecrite() {
 } // namespace
 
 int main() {
-    plateforme::ordre_sorties = plateforme::sorties_du_programme;
+    plateforme::ordre_afficheurs = plateforme::afficheurs_du_programme;
 
     std::int16_t angle = 0;
     std::int16_t choix = 0;
@@ -83,8 +82,8 @@ int main() {
     std::printf("Nombre de polygone :  %i\n", unObjet.nbpolygone);
     std::fputs("\n\nAppuyez sur <retour>\n", stdout);
     vide_la_sortie();
-    plateforme::prepare_sorties(); // while the statistics are read
-    getch();                       // any key, read past stdin's buffer
+    plateforme::prepare_afficheurs(); // while the statistics are read
+    getch();                          // any key, read past stdin's buffer
 
     animation(angle);
 

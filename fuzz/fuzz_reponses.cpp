@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/reponses.h"
 #include "platform/terminal/image_pixels.h"
+#include "platform/terminal/reponses.h"
 #include "platform/terminal/requete_terminal.h"
 #include "platform/vga.h"
 

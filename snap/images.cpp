@@ -119,8 +119,8 @@ bool snap_ecrit_png(const char* chemin, const Format& format, std::string& erreu
     std::vector<unsigned char> pixels;
     snap_agrandit(format, pixels);
 
-    Sortie s;
-    if (!sortie_ouvre(chemin, s, erreur)) return false;
+    Destination s;
+    if (!destination_ouvre(chemin, s, erreur)) return false;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(snap_largeur(format));
@@ -133,18 +133,18 @@ bool snap_ecrit_png(const char* chemin, const Format& format, std::string& erreu
                                              static_cast<png_int_32>(image.width), couleurs) != 0;
     if (!ok) erreur = std::string("PNG : ") + image.message;
     png_image_free(&image);
-    return sortie_termine(s, ok, erreur);
+    return destination_termine(s, ok, erreur);
 }
 
 bool snap_ecrit_gif(const char* chemin, const Format& format,
                     const std::vector<std::int16_t>& angles, int centiemes, std::string& erreur) {
-    Sortie s;
-    if (!sortie_ouvre(chemin, s, erreur)) return false;
+    Destination s;
+    if (!destination_ouvre(chemin, s, erreur)) return false;
     int code = 0;
     GifFileType* gif = EGifOpen(s.f, ecrit_octets, &code);
     if (gif == nullptr) {
         erreur = echec_gif(code);
-        return sortie_termine(s, false, erreur);
+        return destination_termine(s, false, erreur);
     }
     EGifSetGifVersion(gif, true);
     const int largeur = snap_largeur(format), hauteur = snap_hauteur(format);
@@ -209,7 +209,7 @@ bool snap_ecrit_gif(const char* chemin, const Format& format,
         ok = false;
         erreur = echec_gif(code);
     }
-    return sortie_termine(s, ok, erreur);
+    return destination_termine(s, ok, erreur);
 }
 
 } // namespace toupie

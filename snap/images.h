@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/echelle.h"
 #include "platform/vga.h"
 
 namespace toupie {
@@ -16,7 +17,7 @@ struct Format {
     bool transparent = false;  // colour 0, the picture's border, transparent
 };
 constexpr int SNAP_ECHELLE_MAX = 8;
-constexpr int SNAP_HAUTEUR_4_3 = 240;
+constexpr int SNAP_HAUTEUR_4_3 = plateforme::HAUTEUR_43;
 
 int snap_largeur(const Format& format);
 int snap_hauteur(const Format& format);

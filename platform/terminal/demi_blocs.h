@@ -22,7 +22,7 @@ namespace toupie::plateforme {
 struct Zone {
     int x0, y0, largeur, rangees;
 };
-void efface_a_la_bordure(std::string& trame, const Palette& palette, bool vraies_couleurs, bool bce,
+void efface_a_la_bordure(std::string& s, const Palette& palette, bool vraies_couleurs, bool bce,
                          int lignes, int colonnes, Zone image = {});
 
 } // namespace toupie::plateforme

@@ -41,7 +41,7 @@ bool dispose_pixels(ImagePixels& p, Codage codage, const Terminal& t);
 // cells that changes to the end: a terminal that gives each cell the picture
 // of the last image over it, and one that lays images over each other, both
 // show it right.
-bool compose_pixels(ImagePixels& p, Codage codage, const Terminal& t, std::string& trame,
+bool compose_pixels(ImagePixels& p, Codage codage, const Terminal& t, std::string& s,
                     const unsigned char* image, const Palette& palette, bool tout);
 
 } // namespace toupie::plateforme

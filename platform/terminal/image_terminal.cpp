@@ -24,10 +24,10 @@
 
 #include "platform/terminal/image_terminal.h"
 
-#include "platform/console.h"
-#include "platform/linux/reponses.h"
 #include "platform/retrace.h"
 #include "platform/terminal/codeur.h"
+#include "platform/terminal/console_terminal.h"
+#include "platform/terminal/reponses.h"
 #include "platform/terminal/requete_terminal.h"
 
 namespace toupie::plateforme {
@@ -366,7 +366,8 @@ void terminal_ferme() {
 
 } // namespace
 
-const Sortie sortie_terminal{"terminal", terminal_ouvre, terminal_montre, nullptr, terminal_ferme};
+const Afficheur afficheur_terminal{"terminal", terminal_ouvre, terminal_montre, nullptr,
+                                   terminal_ferme};
 
 CompteursTerminal compteurs_terminal() {
     return terminal.comptes;

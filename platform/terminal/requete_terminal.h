@@ -1,6 +1,6 @@
 // What the terminal can draw, asked of it once: graphics protocols, its size
 // in pixels, synchronized output, 24-bit colour. The answers are read as they
-// come (platform/linux/reponses.h), and the terminal picture chooses its way.
+// come (platform/terminal/reponses.h), and the terminal picture chooses its way.
 #pragma once
 
 #include <string_view>
@@ -30,7 +30,7 @@ struct Capacites {
 constexpr int CELLULE_PIXELS_MAX = 512;
 constexpr int ZONE_PIXELS_MAX = 65535;
 
-// One reply, as platform/linux/reponses.h cuts them out; anything else is ignored.
+// One reply, as platform/terminal/reponses.h cuts them out; anything else is ignored.
 void analyse_reponse(Capacites& c, std::string_view reponse);
 
 // A cell in pixels, from the kernel's size of the terminal (`lignes` x

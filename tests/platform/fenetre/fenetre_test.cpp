@@ -23,9 +23,8 @@
 #include "platform/fenetre/fenetre.h"
 
 #include "platform/affichage.h"
+#include "platform/console.h"
 #include "platform/fenetre/chargeur_fenetre.h"
-#include "platform/coeur.h"
-#include "platform/sorties.h"
 #include "platform/vga.h"
 #include "tests/support/niveaux.h"
 #include "tests/support/xvfb.h"
@@ -99,22 +98,22 @@ class Fenetre : public testing::Test {
 
     void SetUp() override {
         if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
-        ordre = ordre_sorties;
-        ordre_sorties = seulement_fenetre;
+        ordre = ordre_afficheurs;
+        ordre_afficheurs = seulement_fenetre;
         ouvre();
     }
 
     void TearDown() override {
         affichage_ferme();
-        if (ordre) ordre_sorties = ordre;
+        if (ordre) ordre_afficheurs = ordre;
     }
 
     void ouvre() {
         affichage_ouvre();
-        ASSERT_EQ(sortie_active(), &sortie_fenetre) << SDL_GetError();
+        ASSERT_EQ(afficheur_actif(), &afficheur_fenetre) << SDL_GetError();
     }
 
-    static bool montre() { return sortie_active()->montre(memoire_video, palette_dac()); }
+    static bool montre() { return afficheur_actif()->montre(memoire_video, palette_dac()); }
 
     static Capture capture() {
         Capture c;
@@ -175,17 +174,17 @@ class Fenetre : public testing::Test {
 
     static inline Xvfb serveur;
     static inline std::optional<std::string> display_avant;
-    static inline const Sortie* const seulement_fenetre[] = {&sortie_fenetre, nullptr};
-    const Sortie* const* ordre = nullptr;
+    static inline const Afficheur* const seulement_fenetre[] = {&afficheur_fenetre, nullptr};
+    const Afficheur* const* ordre = nullptr;
 };
 
 // The program's window: the same, from the module it loads.
 TEST_F(Fenetre, ChoisieDAbordQuandUnAffichageSOuvre) {
     affichage_ferme();
     module_fenetre = TOUPIE_MODULE_FENETRE; // the program finds it from where it is
-    ordre_sorties = sorties_du_programme;
+    ordre_afficheurs = afficheurs_du_programme;
     affichage_ouvre();
-    EXPECT_EQ(sortie_active(), &sortie_fenetre_chargee);
+    EXPECT_EQ(afficheur_actif(), &afficheur_fenetre_charge);
     EXPECT_TRUE(montre());
 }
 

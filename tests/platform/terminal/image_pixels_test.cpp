@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "platform/affichage.h"
-#include "platform/coeur.h"
 #include "platform/terminal/image_terminal.h"
 #include "platform/terminal/kitty.h"
 #include "platform/vga.h"
@@ -146,8 +145,8 @@ class PixelsDuTerminal : public testing::Test {
         terminal_oublie_capacites();
         descripteur = terminal_descripteur;
         terminal_descripteur = esclave;
-        ordre = ordre_sorties;
-        ordre_sorties = seulement_terminal;
+        ordre = ordre_afficheurs;
+        ordre_afficheurs = seulement_terminal;
         // The other side: the answer once the query is there.
         std::thread repond([this, reponses] {
             std::string lu;
@@ -160,12 +159,12 @@ class PixelsDuTerminal : public testing::Test {
         });
         affichage_ouvre();
         repond.join();
-        ASSERT_EQ(sortie_active(), &sortie_terminal);
+        ASSERT_EQ(afficheur_actif(), &afficheur_terminal);
     }
     void TearDown() override {
         affichage_ferme();
         terminal_oublie_capacites();
-        if (ordre) ordre_sorties = ordre;
+        if (ordre) ordre_afficheurs = ordre;
         if (descripteur >= 0) terminal_descripteur = descripteur;
         if (esclave >= 0) close(esclave);
         if (maitre >= 0) close(maitre);
@@ -180,7 +179,7 @@ class PixelsDuTerminal : public testing::Test {
     std::string montre_et_lit() {
         std::string s;
         for (int i = 0; i < 100; ++i) {
-            const bool pris = sortie_active()->montre(memoire_video, palette_dac());
+            const bool pris = afficheur_actif()->montre(memoire_video, palette_dac());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             const std::string l = lit();
             s += l;
@@ -201,7 +200,7 @@ class PixelsDuTerminal : public testing::Test {
         for (const std::uint8_t c : {0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 40, 40})
             outp(PORT_DAC_DONNEES, c);
     }
-    static inline const Sortie* const seulement_terminal[] = {&sortie_terminal, nullptr};
+    static inline const Afficheur* const seulement_terminal[] = {&afficheur_terminal, nullptr};
     // A terminal that takes escape sequences, UTF-8, no multiplexer: the rest
     // is said by the answers alone.
     test::VariablesFixees variables{{"TERM", "xterm-256color"},
@@ -210,7 +209,7 @@ class PixelsDuTerminal : public testing::Test {
                                     {"TMUX", nullptr},
                                     {"STY", nullptr}};
     int maitre = -1, esclave = -1, descripteur = -1;
-    const Sortie* const* ordre = nullptr;
+    const Afficheur* const* ordre = nullptr;
     std::string requete;
 };
 

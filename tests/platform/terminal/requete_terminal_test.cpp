@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/reponses.h"
+#include "platform/terminal/reponses.h"
 #include "tests/support/environnement.h"
 
 namespace toupie::plateforme {
