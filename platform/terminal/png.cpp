@@ -29,6 +29,11 @@ struct Adler {
         b = (b + m * a + v * triangle) % BASE;
         a = (a + m * v) % BASE;
     }
+    // A row like the one above: 2 (the filter "up"), then `largeur` zeros.
+    void pareille(std::uint64_t largeur) {
+        a = (a + 2) % BASE;
+        b = (b + (largeur + 1) % BASE * a) % BASE;
+    }
     std::uint32_t valeur() const { return static_cast<std::uint32_t>(b << 16 | a); }
 };
 
@@ -53,13 +58,31 @@ class Deflate {
     void litteral(unsigned v) { bits(codes().symbole[v].valeur, codes().symbole[v].bits); }
     // `n` bytes of value `v` (1 at least), after the row's filter byte or a byte of another value.
     void suite(unsigned v, int n) {
-        litteral(v);
-        if (n > 3) {
-            copie(n - 1);
-        } else {
-            for (int k = 1; k < n; ++k)
-                litteral(v);
+        suite_en(v, n, [this](const Longueur& c) { bits(c.valeur, c.bits); });
+    }
+    // A row like the one above: the filter "up" and `largeur` zeros, the same
+    // bits each time, put together once a width.
+    void pareille(int largeur) {
+        static int largeur_faite = -1;
+        static std::vector<Longueur> mots;
+        if (largeur != largeur_faite) {
+            largeur_faite = largeur;
+            mots.clear();
+            Longueur mot{0, 0};
+            auto ajoute = [&mot](const Longueur& c) {
+                if (mot.bits + c.bits > 32) {
+                    mots.push_back(mot);
+                    mot = {0, 0};
+                }
+                mot.valeur |= c.valeur << mot.bits;
+                mot.bits += c.bits;
+            };
+            ajoute(codes().symbole[2]);
+            suite_en(0, largeur, ajoute);
+            mots.push_back(mot);
         }
+        for (const Longueur& m : mots)
+            bits(m.valeur, m.bits);
     }
     void fin(std::uint32_t adler) {
         litteral(256);
@@ -81,12 +104,14 @@ class Deflate {
         Longueur copie[259];        // each length 3..258: its code, extra bits and distance 1
         std::vector<Longueur> entete;
     };
-    // Bits of each symbol's code: bytes 9, copies of 3 to 5 bytes 6, of 258 bytes 2, the rest 7
-    // (a complete code: 256/512 + 1/4 + 3/64 + 26/128 = 1).
+    // Bits of each symbol's code: the filter "up" (2) and 0 5, other bytes 9,
+    // copies of 258 bytes 2, of 3 to 98 bytes 7, longer ones and the end 8 (a
+    // complete code: 2/32 + 254/512 + 1/4 + 20/128 + 9/256 = 1).
     static int taille(int symbole) {
+        if (symbole == 0 || symbole == 2) return 5;
         if (symbole < 256) return 9;
         if (symbole == 285) return 2;
-        return symbole >= 257 && symbole <= 259 ? 6 : 7;
+        return symbole >= 257 && symbole <= 276 ? 7 : 8;
     }
     static unsigned inverse(unsigned v, int n) {
         unsigned r = 0;
@@ -128,11 +153,11 @@ class Deflate {
                           s.bits + extra[k] + 1};
         }
         // The header: 286 symbols, 1 distance, then the sizes of the code
-        // that gives the sizes (only 9, 7, 6, 2 and 1 are used), in the
+        // that gives the sizes (only 9, 8, 7, 5, 2 and 1 are used), in the
         // format's order, then each symbol's size and the distance's, 1.
         int tailles_tailles[19] = {};
-        tailles_tailles[9] = 1, tailles_tailles[7] = 2, tailles_tailles[6] = 3;
-        tailles_tailles[2] = 4, tailles_tailles[1] = 4;
+        tailles_tailles[9] = 1, tailles_tailles[7] = 2, tailles_tailles[8] = 3;
+        tailles_tailles[5] = 4, tailles_tailles[2] = 5, tailles_tailles[1] = 5;
         Longueur code_taille[19]{};
         canonique(tailles_tailles, 19, code_taille);
         static const int ordre[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
@@ -152,13 +177,20 @@ class Deflate {
         static const Codes c = fais_codes();
         return c;
     }
-    // A copy of `longueur` bytes (3 at least) from the byte before.
-    void copie(int longueur) {
-        while (longueur > 0) {
-            // Pieces of 258 at most, none shorter than 3.
-            const int n = longueur <= 258 ? longueur : longueur - 258 < 3 ? longueur - 3 : 258;
-            longueur -= n;
-            bits(codes().copie[n].valeur, codes().copie[n].bits);
+    // The codes of `n` bytes of value `v`: the byte, then a copy of the byte
+    // before in pieces of 258 at most, none shorter than 3.
+    template <class Envoi> static void suite_en(unsigned v, int n, Envoi&& envoi) {
+        const Codes& c = codes();
+        envoi(c.symbole[v]);
+        if (n <= 3) {
+            for (int k = 1; k < n; ++k)
+                envoi(c.symbole[v]);
+            return;
+        }
+        for (int reste = n - 1; reste > 0;) {
+            const int l = reste <= 258 ? reste : reste - 258 < 3 ? reste - 3 : 258;
+            reste -= l;
+            envoi(c.copie[l]);
         }
     }
     void bits(std::uint32_t v, int n) {
@@ -297,11 +329,9 @@ void idat(Fichier& f, const unsigned char* image, int largeur, int hauteur) {
     for (int sy = 0; sy < HAUTEUR_VGA; ++sy) {
         if (d.rangees[sy] == 0) continue;
         rangee(z, adler, image + static_cast<std::ptrdiff_t>(sy) * LARGEUR_VGA, d.fin_colonne);
-        for (int k = 1; k < d.rangees[sy]; ++k) { // the same again: the filter "up" and zeros
-            z.litteral(2);
-            z.suite(0, largeur);
-            adler.suite(2, 1);
-            adler.suite(0, static_cast<std::uint64_t>(largeur));
+        for (int k = 1; k < d.rangees[sy]; ++k) { // the same again
+            z.pareille(largeur);
+            adler.pareille(static_cast<std::uint64_t>(largeur));
         }
     }
     z.fin(adler.valeur());

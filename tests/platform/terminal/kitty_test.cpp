@@ -145,10 +145,12 @@ TEST(Kitty, LImageDecodeeEstLaTrameAgrandieEnCouleursExactes) {
     for (const Cadre& c : cadres)
         verifie(image, palette, c, travail);
     // One index over the whole frame: runs as long as the rows, rows all alike, at the largest
-    // size, wider, and so small that a run is shorter than a copy.
+    // size, wider, so small that a run is shorter than a copy, and where a copy of 258 would
+    // leave less than 3.
     std::fill(image.begin(), image.end(), 201);
     for (const Cadre& c :
-         {Cadre{1920, 1440, 0, 0}, Cadre{33000, 3, 0, 0}, Cadre{3, 400, 0, 0}, Cadre{2, 2, 0, 0}})
+         {Cadre{1920, 1440, 0, 0}, Cadre{33000, 3, 0, 0}, Cadre{3, 400, 0, 0}, Cadre{2, 2, 0, 0},
+          Cadre{260, 400, 0, 0}, Cadre{261, 400, 0, 0}, Cadre{262, 400, 0, 0}})
         verifie(image, palette, c, travail);
 }
 
