@@ -11,8 +11,9 @@
 //   afficheurs_du_programme    the displays tried at mode 13h, in order
 //   prepare_afficheurs         those made ready while the program waits before mode 13h
 //   dossier_modeles            where the six models that come with the program are
-//   fin_inscrit                (fin.h, the core's) the exit list: each platform's
-//                              undoing runs there, in one order
+//
+// What a platform undoes at the end goes on the core's exit list (fin.h), so
+// that all of it runs in one order.
 #pragma once
 
 #include <cstdint>

@@ -163,9 +163,17 @@ run_tidy() {
         summary+=("clang-tidy: ${#tidy_fuzz[@]} files of fuzz/ not read (no fuzz build)")
     fi
     # The page's files, from its build's compile commands when it was built.
-    if [ -f build/emscripten/compile_commands.json ] && [ ${#tidy_web[@]} -gt 0 ]; then
+    # clang reads them as emscripten compiles them: its target and its headers.
+    # Under that target bugprone-dynamic-static-initializers takes every extern
+    # declaration of a header for a definition: left out there.
+    local racine_em
+    racine_em=$(em-config CACHE 2>/dev/null || true)
+    if [ -f build/emscripten/compile_commands.json ] && [ ${#tidy_web[@]} -gt 0 ] &&
+        [ -d "$racine_em/sysroot" ]; then
         say "clang-tidy on ${#tidy_web[@]} files of the page's build"
         $tidy -p build/emscripten -quiet -j "$jobs" -header-filter="$headers" \
+            -extra-arg=--target=wasm32-unknown-emscripten -extra-arg="--sysroot=$racine_em/sysroot" \
+            -extra-arg=-D__EMSCRIPTEN__ -checks=-bugprone-dynamic-static-initializers \
             "$(motif "${tidy_web[@]}")" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >>build/clang-tidy.log ||
             status=$?
         lus=$((lus + ${#tidy_web[@]}))
