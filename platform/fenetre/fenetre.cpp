@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "platform/fenetre/fenetre.h"
+#include "platform/fenetre/icone.h" // made at build time
 
 #include "platform/echelle.h"
 #include "platform/fenetre/bureau.h"
@@ -363,6 +364,13 @@ bool fenetre_ouvre() {
         return false;
     }
     SDL_SetWindowMinimumSize(fenetre, LARGEUR_VGA, HAUTEUR_43);
+    // The program's icon for the task bar (_NET_WM_ICON under X); SDL copies it.
+    if (SDL_Surface* icone = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(ICONE), COTE_ICONE, COTE_ICONE, 32, 4 * COTE_ICONE,
+            SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(fenetre, icone);
+        SDL_FreeSurface(icone);
+    }
     if (SDL_GetWindowSurface(fenetre) == nullptr) {
         libere();
         return false;
