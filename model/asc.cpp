@@ -1,5 +1,9 @@
 #include "model/asc.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -190,6 +194,7 @@ struct Lecteur {
     std::size_t taille;
     float x, y, z;
     std::int16_t Nb_points, Nb_faces, decalage;
+    std::int64_t sommets_en_tout, faces_en_tout; // counted on past the capacity, for the message
     // Where each face comes from, for the message of the final check.
     struct Origine {
         std::int64_t ligne;
@@ -223,9 +228,8 @@ Lecture valeur_de(Lecteur& l, const Morceau& m, int& i, char marque) {
 }
 
 Lecture sommet(Lecteur& l, const Morceau& m) {
-    if (l.Nb_points >= MAX_SOMMETS) {
-        return refuse(l, "%s ligne %lld : trop de sommets (plus de %d)", l.nom,
-                      static_cast<long long>(m.ligne), MAX_SOMMETS);
+    if (++l.sommets_en_tout > MAX_SOMMETS) {
+        return Lecture::ok; // only counted: the file is refused at its end, with its counts
     }
     float* coord[3] = {&l.x, &l.y, &l.z};
     const char marques[3] = {'X', 'Y', 'Z'};
@@ -259,9 +263,8 @@ void texte_si_tronque(const char* temp, bool tronque, char (&texte)[TAILLE_TEMP]
 }
 
 Lecture face(Lecteur& l, const Morceau& m) {
-    if (l.Nb_faces >= MAX_POLYGONES) {
-        return refuse(l, "%s ligne %lld : trop de faces (plus de %d)", l.nom,
-                      static_cast<long long>(m.ligne), MAX_POLYGONES);
+    if (++l.faces_en_tout > MAX_POLYGONES) {
+        return Lecture::ok;
     }
     std::int16_t valeurs[3];
     Lecteur::Origine& o = l.origines[l.Nb_faces];
@@ -320,6 +323,21 @@ Lecture lire(std::FILE* fichier, Lecteur& l) {
         return refuse(l, "%s : fichier trop long (plus de %lld octets)", l.nom,
                       static_cast<long long>(longueur_max_fichier));
     }
+    const bool trop_de_sommets = l.sommets_en_tout > MAX_SOMMETS;
+    const bool trop_de_faces = l.faces_en_tout > MAX_POLYGONES;
+    if (trop_de_sommets && trop_de_faces) {
+        return refuse(l, "%s : %lld sommets, %d au plus ; %lld faces, %d au plus", l.nom,
+                      static_cast<long long>(l.sommets_en_tout), MAX_SOMMETS,
+                      static_cast<long long>(l.faces_en_tout), MAX_POLYGONES);
+    }
+    if (trop_de_sommets) {
+        return refuse(l, "%s : %lld sommets, %d au plus", l.nom,
+                      static_cast<long long>(l.sommets_en_tout), MAX_SOMMETS);
+    }
+    if (trop_de_faces) {
+        return refuse(l, "%s : %lld faces, %d au plus", l.nom,
+                      static_cast<long long>(l.faces_en_tout), MAX_POLYGONES);
+    }
     for (int f = 0; f < l.Nb_faces; ++f) {
         const _tri& t = unObjet.poly[f];
         const std::int16_t valeurs[3] = {t.a, t.b, t.c};
@@ -364,7 +382,7 @@ Lecteur nouveau_lecteur(const char* nom, char* message, std::size_t taille) {
     if (message != nullptr && taille > 0) {
         message[0] = '\0';
     }
-    return Lecteur{nom, message, taille, 0, 0, 0, 0, 0, 0, {}};
+    return Lecteur{nom, message, taille, 0, 0, 0, 0, 0, 0, 0, 0, {}};
 }
 
 void range(const Lecteur& l, Lecture r) {
@@ -385,9 +403,23 @@ Lecture lireASC(std::FILE* fichier, const char* nom, char* message, std::size_t 
 
 Lecture lireASC(const char* nom, char* message, std::size_t taille) {
     Lecteur l = nouveau_lecteur(nom, message, taille);
-    std::FILE* fichier = std::fopen(nom, "r");
+    // Without blocking (a FIFO with no writer, a terminal), and only a regular
+    // file is read: anything else would wait, or read what is typed.
+    const int fd = open(nom, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st = {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        range(l, Lecture::refus);
+        return refuse(l,
+                      "%s : c'est %s, et non un fichier ordinaire : un modèle se lit d'un fichier",
+                      nom, nature_du_fichier(st.st_mode));
+    }
+    const int drapeaux = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+    if (drapeaux >= 0) fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK);
+    std::FILE* fichier = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (fichier == nullptr) {
         const int erreur = errno; // kept for perror
+        if (fd >= 0) close(fd);
         range(l, Lecture::ouverture);
         refuse(l, "%s : impossible d'ouvrir le fichier en lecture (%s)", nom,
                std::strerror(erreur));
@@ -398,6 +430,23 @@ Lecture lireASC(const char* nom, char* message, std::size_t taille) {
     std::fclose(fichier);
     range(l, r);
     return r;
+}
+
+const char* nature_du_fichier(unsigned mode) {
+    if (S_ISREG(mode)) return "un fichier ordinaire";
+    if (S_ISFIFO(mode)) return "un tube";
+    if (S_ISDIR(mode)) return "un dossier";
+    if (S_ISSOCK(mode)) return "une socket";
+    if (S_ISCHR(mode)) return "un périphérique caractère";
+    if (S_ISBLK(mode)) return "un périphérique bloc";
+    if (S_ISLNK(mode)) return "un lien symbolique";
+    return "un fichier spécial";
+}
+
+const char* manque_a_l_objet() {
+    if (unObjet.nbsommet <= 0) return "aucun sommet";
+    if (unObjet.nbpolygone <= 0) return "aucune face";
+    return nullptr;
 }
 
 void loadASC(const char* nom) {

@@ -29,6 +29,12 @@
 #include "tests/support/niveaux.h"
 #include "tests/support/xvfb.h"
 
+// Last: Xlib's macros (None) would clash with the test framework's names.
+// clang-format off
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+// clang-format on
+
 // Under the leak checker: libdbus, which SDL's video opens, keeps global state
 // that only dbus_shutdown() frees, and SDL leaves that call to the program.
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
@@ -186,6 +192,35 @@ TEST_F(Fenetre, ChoisieDAbordQuandUnAffichageSOuvre) {
     affichage_ouvre();
     EXPECT_EQ(afficheur_actif(), &afficheur_fenetre_charge);
     EXPECT_TRUE(montre());
+}
+
+// The window carries the program's icon (packaging/toupie.svg), as the
+// window manager reads it: 64 x 64, transparent around the top, its faces'
+// colours where they lie in the drawing.
+TEST_F(Fenetre, PorteLIconeDuProgramme) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(fenetre_sdl()), &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    Display* d = info.info.x11.display;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, reste = 0;
+    unsigned char* donnees = nullptr;
+    ASSERT_EQ(XGetWindowProperty(d, info.info.x11.window, XInternAtom(d, "_NET_WM_ICON", False), 0,
+                                 1 << 20, False, XA_CARDINAL, &type, &format, &n, &reste, &donnees),
+              Success);
+    ASSERT_NE(donnees, nullptr) << "no _NET_WM_ICON";
+    const auto* v = reinterpret_cast<const unsigned long*>(donnees); // format 32: longs
+    ASSERT_EQ(n, 2U + 64 * 64);
+    EXPECT_EQ(v[0], 64U);
+    EXPECT_EQ(v[1], 64U);
+    const auto pixel = [&](int x, int y) { return v[2 + y * 64 + x] & 0xFFFFFFFFu; };
+    EXPECT_EQ(pixel(2, 2) >> 24, 0U);      // outside the top
+    EXPECT_EQ(pixel(20, 26), 0xFFA0A0FFu); // the upper left face, #a0a0ff
+    EXPECT_EQ(pixel(25, 40), 0xFF2020C8u); // the lower left face, #2020c8
+    EXPECT_EQ(pixel(40, 40), 0xFF00007Cu); // the lower right face, #00007c
+    XFree(donnees);
 }
 
 TEST_F(Fenetre, TroisFoisLImageAuxProportionsDUnMoniteurEtNetteEnLargeur) {
