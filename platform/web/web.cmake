@@ -35,11 +35,13 @@ target_link_options(toupie PRIVATE
 file(GLOB modeles CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/models/*.asc)
 set_property(TARGET toupie APPEND PROPERTY LINK_DEPENDS ${web}/flux.js ${web}/entree.js ${modeles})
 
-# The page's own files and the terminal emulator, copied beside the program.
+# The page's own files (its modules, all of page/*.js) and the terminal
+# emulator, copied beside the program.
+file(GLOB modules_page CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/page/*.js)
 set(copies)
 foreach(source IN ITEMS
         ${PROJECT_SOURCE_DIR}/page/index.html
-        ${PROJECT_SOURCE_DIR}/page/page.js
+        ${modules_page}
         ${PROJECT_SOURCE_DIR}/page/page.css
         ${PROJECT_SOURCE_DIR}/packaging/toupie.svg
         ${TOUPIE_NODE_MODULES}/@xterm/xterm/lib/xterm.mjs
