@@ -28,6 +28,7 @@ window.toupie = essai;
 function echec(e) {
   essai.etat = 'echec';
   elements.fin.hidden = true;
+  elements.touches.hidden = true; // nothing reads them
   elements.etat.textContent = e instanceof Manque
     ? `Chargement impossible : ${e.message}.`
     : `Le programme n'a pas pu aller au bout : ${e?.message ?? e}`;

@@ -49,6 +49,7 @@ export function termine(statut) {
   if (fini) return; // told by quit, then by the ExitStatus it throws
   fini = true;
   ligne.arrete();
+  touches.actives(false);
   // Once the terminal has taken all that the program wrote.
   sortie.ecrit(() => requestAnimationFrame(() => {
     essai.statut = statut & 0xff;
@@ -89,6 +90,7 @@ export async function demarre() {
   essai.statut = null;
   ligne.remiseAZero();
   elements.fin.hidden = true;
+  touches.actives(true);
   sortie.terminal.reset();
   montreConsole();
   const module = await cree();

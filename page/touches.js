@@ -43,11 +43,13 @@ export function creeTouches({ console_, affichage, touches }, terminal, tape, en
     }
   });
 
-  // On a touch screen, the six answers and Enter as buttons that type them.
+  // The buttons only on a touch screen, and only while the program reads
+  // them: once it has ended they would do nothing.
   const tactile = matchMedia('(pointer: coarse)');
+  let actives = true;
   function montre() {
     document.body.classList.toggle('au-toucher', tactile.matches);
-    touches.hidden = !tactile.matches;
+    touches.hidden = !tactile.matches || !actives;
   }
   montre();
   tactile.addEventListener('change', montre);
@@ -58,5 +60,9 @@ export function creeTouches({ console_, affichage, touches }, terminal, tape, en
   });
   return {
     tactile: () => tactile.matches,
+    actives(oui) {
+      actives = oui;
+      montre();
+    },
   };
 }

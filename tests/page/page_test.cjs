@@ -380,6 +380,8 @@ test('at laptop and phone sizes: every row inside, readable, the whole way with 
       await page.waitForFunction(() => window.toupie.etat === 'fini');
       assert.ok((await verifieConsole(page, 'the sign-off')).startsWith(FIN));
       assert.equal(await page.locator('#fin').innerText(), 'Le programme est terminé. Relancer');
+      // Once the program has ended the buttons would type into nothing.
+      assert.equal(await page.locator('#touches').isVisible(), false, ou);
 
       if (tactile) {
         await page.tap('#relance');
@@ -389,6 +391,7 @@ test('at laptop and phone sizes: every row inside, readable, the whole way with 
         await page.keyboard.press('Enter');
       }
       await attendsConsole(page, (t) => t.startsWith(MENU));
+      assert.equal(await page.locator('#touches').isVisible(), tactile, `${ou}, started again`);
       assert.deepEqual(erreurs, []);
       assert.deepEqual(ailleurs, []);
     } finally {
