@@ -1,5 +1,6 @@
 // The console in text mode: a terminal emulator of 80x25, and the program's
 // standard output and error as one ordered stream of bytes to it.
+import { faisClignoter } from './curseur.js';
 import { file, ajoute, vide } from './file.js';
 
 export const COLONNES = 80;
@@ -15,13 +16,14 @@ export function creeConsole(Terminal, element, apres) {
     cols: COLONNES,
     rows: LIGNES,
     convertEol: true, // the terminal's own "\n" to "\r\n", as a tty's output does
-    cursorBlink: true,
+    cursorBlink: false, // blinked by curseur.js
     scrollback: 0,
     fontFamily: 'monospace',
     fontSize: 16,
     theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
   });
   terminal.open(element);
+  faisClignoter(terminal, element);
 
   const enAttente = file();
   let ecriturePrevue = false;

@@ -103,11 +103,53 @@ const MENU = [
   'Choix ->',
 ].join('\n');
 
+// The cursor's look, sampled every 50 ms over `ms`: the distinct pairs of
+// its background and its character's colour, and whether any animation ran.
+function curseur(page, ms) {
+  return page.evaluate((duree) => new Promise((fin) => {
+    const vus = new Set();
+    let animations = 0;
+    const t0 = performance.now();
+    const regarde = () => {
+      const c = document.querySelector('#console .xterm-rows .xterm-cursor');
+      if (c) {
+        const s = getComputedStyle(c);
+        vus.add(`${s.backgroundColor} ${s.color}`);
+      }
+      animations = Math.max(animations, document.getAnimations().length);
+      if (performance.now() - t0 < duree) setTimeout(regarde, 50);
+      else fin({ vus: [...vus].sort(), animations });
+    };
+    regarde();
+  }), ms);
+}
+
+const ALLUME = 'rgb(170, 170, 170) rgb(0, 0, 0)'; // the block, its character black
+const ETEINT = 'rgba(0, 0, 0, 0) rgb(170, 170, 170)'; // the character in the cursor's colour
+
 test('menu, counts, the spinning teapot as toupie-snap draws it at 70 Hz, sign-off', async () => {
   const { page, erreurs, ailleurs, ferme } = await nouvellePage();
   try {
     await attendsConsole(page, (t) => t.startsWith(MENU));
     assert.equal(await page.locator('#affichage').isHidden(), true);
+
+    // The cursor blinks, on and off, without an animation that would cost
+    // the browser every one of its frames; typed on, it is shown at once.
+    assert.deepEqual(await curseur(page, 2500), { vus: [ETEINT, ALLUME].sort(), animations: 0 });
+    await page.waitForFunction(() => document.getElementById('console').classList.contains('curseur-eteint'));
+    const apres = page.evaluate(() => new Promise((fin) => {
+      const lignes = document.querySelector('#console .xterm-rows');
+      new MutationObserver((m, o) => {
+        if (!lignes.textContent.includes('Choix ->7')) return;
+        o.disconnect();
+        const s = getComputedStyle(lignes.querySelector('.xterm-cursor'));
+        fin(`${s.backgroundColor} ${s.color}`);
+      }).observe(lignes, { childList: true, subtree: true, characterData: true });
+    }));
+    await page.keyboard.type('7');
+    assert.equal(await apres, ALLUME);
+    await page.keyboard.press('Backspace');
+    await attendsConsole(page, (t) => t.trimEnd().endsWith('Choix ->'));
 
     // A wrong answer, edited with Backspace: the menu again, on a cleared screen.
     await page.keyboard.type('78');
