@@ -61,8 +61,10 @@ function conditions(navigateur) {
 
 function taillePage() {
   let total = 0;
-  for (const f of fs.readdirSync(dossier)) {
-    const taille = fs.statSync(path.join(dossier, f)).size;
+  for (const f of fs.readdirSync(dossier, { recursive: true }).sort()) {
+    const stat = fs.statSync(path.join(dossier, f));
+    if (!stat.isFile()) continue;
+    const taille = stat.size;
     total += taille;
     console.log(`page: ${f} ${taille} bytes`);
   }

@@ -1,7 +1,7 @@
 // The page around toupie built for the browser: the console (a terminal
 // emulator) in text mode, the picture's canvas at mode 13h, and the keyboard.
 // The program itself is the same as in a terminal; this is its platform.
-import { Manque, module_, binaire } from './chargement.js';
+import { Manque, binaire, empreinte, empreinteAttendue, module_, texte } from './chargement.js';
 import { creeConsole } from './console.js';
 import { creeDisposition } from './disposition.js';
 import { image } from './image.js';
@@ -36,7 +36,7 @@ function echec(e) {
 }
 
 // The page once all it needs is there.
-function page(Terminal, creeToupie, wasm, donnees) {
+function page({ Terminal, creeToupie, wasm, donnees, intacte }) {
   const { console_, ecran } = elements;
   const sortie = creeConsole(Terminal, console_, ligne.reveille);
   const { terminal } = sortie;
@@ -50,7 +50,7 @@ function page(Terminal, creeToupie, wasm, donnees) {
   terminal.onData(tape);
   const touches = creeTouches(elements, terminal, tape, enMarche);
   image.relie(elements, essai);
-  relieProgramme({ console: sortie, touches, elements }, essai, { creeToupie, wasm, donnees });
+  relieProgramme({ console: sortie, touches, elements }, essai, { creeToupie, wasm, donnees, intacte });
 
   const disposeConsole = creeDisposition(terminal, console_, ecran);
   const dispose = () => {
@@ -76,18 +76,19 @@ function page(Terminal, creeToupie, wasm, donnees) {
   lance();
 }
 
-let charge = null;
-try {
-  charge = await Promise.all([
+// All the page needs; the models' file with whether it is the one built
+// beside the program (its digest, written at build time).
+async function charge() {
+  const [{ Terminal }, { default: creeToupie }, wasm, donnees, somme] = await Promise.all([
     module_('xterm.mjs'),
     module_('toupie.js'),
     binaire('toupie.wasm'),
     binaire('toupie.data'),
+    texte('toupie.data.sha256'),
   ]);
-} catch (e) {
-  echec(e);
+  const attendue = empreinteAttendue(somme, 'toupie.data');
+  const intacte = (await empreinte(donnees)) === attendue;
+  return { Terminal, creeToupie, wasm, donnees, intacte };
 }
-if (charge) {
-  const [{ Terminal }, { default: creeToupie }, wasm, donnees] = charge;
-  page(Terminal, creeToupie, wasm, donnees);
-}
+
+charge().then(page, echec);

@@ -66,14 +66,19 @@ export function termine(statut) {
 export const enMarche = () => essai.etat === 'marche' && !fini;
 
 function cree() {
-  const { creeToupie, wasm, donnees } = charge;
+  const { creeToupie, wasm, donnees, intacte } = charge;
   return creeToupie({
     toupie: pont,
     wasmBinary: wasm,
-    // The models' file, refused when it is not whole.
+    // The models' file, refused when it is not whole or not the one built
+    // with the program.
     getPreloadedPackage(nom, attendu) {
       if (donnees.byteLength !== attendu) {
         throw new Manque(`toupie.data est incomplet (${donnees.byteLength} octets sur ${attendu})`);
+      }
+      if (!intacte) {
+        throw new Manque("toupie.data n'est pas celui de cette version (son empreinte SHA-256 " +
+          "n'est pas celle de toupie.data.sha256)");
       }
       return donnees.slice(0);
     },
@@ -113,7 +118,7 @@ export async function demarre() {
 }
 
 // `parties`: the console, the touches and the elements; `c`: creeToupie,
-// wasm and donnees, as loaded.
+// wasm and donnees as loaded, and whether donnees has the digest built.
 export function relieProgramme(parties, e, c) {
   ({ console: sortie, touches, elements } = parties);
   essai = e;

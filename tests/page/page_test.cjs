@@ -29,8 +29,8 @@ after(async () => {
 // A page in a new context. `fichiers`: files put in place of the models;
 // `reponses`: what the server answers for some of the page's own files
 // (null: 404, or the bytes to send); `appareil`: the context's options
-// (viewport, touch, device scale).
-async function nouvellePage(fichiers, { reponses = {}, appareil = {} } = {}) {
+// (viewport, touch, device scale); `avant`: a script run before the page's.
+async function nouvellePage(fichiers, { reponses = {}, appareil = {}, avant = null } = {}) {
   const contexte = await navigateur.newContext({ viewport: { width: 1024, height: 768 }, ...appareil });
   const page = await contexte.newPage();
   const erreurs = [];
@@ -50,6 +50,7 @@ async function nouvellePage(fichiers, { reponses = {}, appareil = {} } = {}) {
     return route.abort();
   });
   if (fichiers) await page.addInitScript((f) => (window.toupieEssai = { fichiers: f }), fichiers);
+  if (avant) await page.addInitScript(avant);
   await page.goto(serveur.url);
   return { page, erreurs, ailleurs, ferme: () => contexte.close() };
 }
@@ -513,7 +514,7 @@ test('the line in bytes of UTF-8: a character past its 4095 bytes dropped whole,
 test('a file of the page missing or a models file cut short: said on the page, nothing started', async () => {
   const donnees = fs.readFileSync(path.join(PAGE, 'toupie.data'));
   const cas = [
-    ...['toupie.data', 'toupie.js', 'toupie.wasm', 'xterm.mjs'].map((nom) => ({
+    ...['toupie.data', 'toupie.data.sha256', 'toupie.js', 'toupie.wasm', 'xterm.mjs'].map((nom) => ({
       reponses: { [nom]: null },
       attendu: `Chargement impossible : ${nom} n'a pas été reçu (404`,
     })),
@@ -531,6 +532,41 @@ test('a file of the page missing or a models file cut short: said on the page, n
       assert.ok(!(await texteConsole(page)).join('\n').includes('Choix'), etat);
     } finally {
       await ferme();
+    }
+  }
+});
+
+test('the models file checked by its SHA-256, with the browser\'s digest or without it: another file of the same size refused', async () => {
+  const donnees = fs.readFileSync(path.join(PAGE, 'toupie.data'));
+  const moitie = donnees.length >> 1;
+  const cas = [
+    { quoi: 'the file built', corps: null },
+    { quoi: 'zeros', corps: Buffer.alloc(donnees.length) },
+    { quoi: 'its halves swapped', corps: Buffer.concat([donnees.subarray(moitie), donnees.subarray(0, moitie)]) },
+  ];
+  // Served over plain http from another machine, a page has no crypto.subtle.
+  const sansSubtle = () => {
+    delete Crypto.prototype.subtle;
+  };
+  for (const avant of [null, sansSubtle]) {
+    for (const { quoi, corps } of cas) {
+      const ou = `${quoi}, ${avant ? 'without' : 'with'} crypto.subtle`;
+      const reponses = corps ? { 'toupie.data': corps } : {};
+      const { page, erreurs, ferme } = await nouvellePage(null, { reponses, avant });
+      try {
+        assert.equal(await page.evaluate(() => typeof crypto.subtle), avant ? 'undefined' : 'object', ou);
+        if (corps === null) {
+          await attendsConsole(page, (t) => t.startsWith(MENU));
+          assert.deepEqual(erreurs, [], ou);
+          continue;
+        }
+        await page.waitForFunction(() => window.toupie.etat === 'echec');
+        assert.equal(await page.locator('#etat').innerText(), "Chargement impossible : toupie.data n'est pas " +
+          "celui de cette version (son empreinte SHA-256 n'est pas celle de toupie.data.sha256).", ou);
+        assert.ok(!(await texteConsole(page)).join('\n').includes('Choix'), ou);
+      } finally {
+        await ferme();
+      }
     }
   }
 });
