@@ -1,53 +1,46 @@
-// The picture: 320x200 pixels of its own on `image`, shown on `affichage`
-// at 4:3, as the window shows it, by the scaling rule of echelle.js.
-import { LARGEUR, HAUTEUR, agrandissement, agrandit } from './echelle.js';
+// The picture: shown on `affichage` at 4:3, as the window shows it, by the
+// scaling rule of echelle.js, painted by peintre.js in a worker where the
+// browser can move the canvas there, else in the page.
+import { LARGEUR, HAUTEUR } from './echelle.js';
+import { creePeintre } from './peintre.js';
 
-let canvasImage = null; // the picture's own pixels
 let affichage = null; // the picture as shown
 let ecran = null; // the room it is shown in
 let essai = null; // the figures tests read (images, imagesAffichees)
-let contexteImage = null;
-let donneesImage = null;
-let source = null; // the picture's pixels, 32 bits each
-let contexteAffichage = null;
-// Only what changed since the last picture shown is computed again and
-// put on the canvas (the picture's background mostly stays as it was).
-const precedente = new Int32Array(LARGEUR * HAUTEUR);
-let toutARefaire = true;
-let nouvelle = false;
-let aRepeindre = false;
-let tramePrevue = false; // a frame of the browser is asked for
-let grande = null; // the screen's pixels
-let g = null; // their scaling tables (echelle.js)
+let peintre = null; // creePeintre's calls, here or in the worker
+const libres = []; // buffers of pictures the worker gave back
+const lectures = new Map(); // the tests' reads waiting for the worker
+let lues = 0;
 
-function peint() {
-  const r = agrandit(g, source, toutARefaire ? null : precedente);
-  toutARefaire = false;
-  if (r === null) return;
-  precedente.set(source);
-  contexteAffichage.putImageData(grande, 0, 0, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
-}
-
-function trame() {
-  tramePrevue = false;
-  if (nouvelle) {
-    contexteImage.putImageData(donneesImage, 0, 0);
-    essai.imagesAffichees = essai.images;
-    nouvelle = false;
-    aRepeindre = true;
-  }
-  if (aRepeindre && !affichage.hidden) {
-    peint();
-    aRepeindre = false;
-  }
-}
-
-// The newest picture at the browser's next frame. Only asked for when
-// there is something to paint: an idle page leaves the browser asleep.
-function demandeTrame() {
-  if (tramePrevue) return;
-  tramePrevue = true;
-  requestAnimationFrame(trame);
+// The painter in its worker: each call a message; the pictures' buffers
+// are moved there and back, not copied.
+function peintreAilleurs() {
+  const fil = new Worker(new URL('./peintre-fil.js', import.meta.url), { type: 'module' });
+  const canvas = affichage.transferControlToOffscreen();
+  fil.postMessage({ quoi: 'canvas', canvas }, [canvas]);
+  fil.onmessage = ({ data }) => {
+    if (data.quoi === 'peinte') essai.imagesAffichees = data.numero;
+    else if (data.quoi === 'rendu') libres.push(data.tampon);
+    else if (data.quoi === 'lu') {
+      lectures.get(data.id)(data.lu);
+      lectures.delete(data.id);
+    }
+  };
+  const appel = (quoi) => (...args) => fil.postMessage({ quoi, args });
+  return {
+    image(rgba, numero) {
+      const tampon = libres.pop() ?? new ArrayBuffer(LARGEUR * HAUTEUR * 4);
+      new Uint8Array(tampon).set(rgba);
+      fil.postMessage({ quoi: 'image', tampon, numero }, [tampon]);
+    },
+    taille: appel('taille'),
+    ouvre: appel('ouvre'),
+    ferme: appel('ferme'),
+    lis: () => new Promise((fin) => {
+      lectures.set(++lues, fin);
+      fil.postMessage({ quoi: 'lis', id: lues });
+    }),
+  };
 }
 
 // As large as the screen takes it at 4:3, in whole pixels of the screen,
@@ -65,15 +58,7 @@ function dispose() {
   const hauteur = Math.max(1, Math.floor(h * r));
   affichage.style.width = `${largeur / r}px`;
   affichage.style.height = `${hauteur / r}px`;
-  if (grande === null || affichage.width !== largeur || affichage.height !== hauteur) {
-    affichage.width = largeur;
-    affichage.height = hauteur;
-    grande = contexteAffichage.createImageData(largeur, hauteur);
-    g = agrandissement(largeur, hauteur, grande.data);
-    toutARefaire = true;
-  }
-  aRepeindre = true;
-  demandeTrame();
+  peintre.taille(largeur, hauteur);
 }
 
 export const image = {
@@ -81,25 +66,26 @@ export const image = {
   ouvre() {
     essai.images = 0;
     essai.imagesAffichees = 0;
-    contexteImage.clearRect(0, 0, LARGEUR, HAUTEUR);
     affichage.hidden = false;
+    peintre.ouvre();
     dispose();
   },
   montre(rgba) {
-    donneesImage.data.set(rgba);
     essai.images += 1;
-    nouvelle = true;
-    demandeTrame();
+    peintre.image(rgba, essai.images);
   },
   ferme() {
-    if (!affichage.hidden) affichage.hidden = true;
+    if (affichage.hidden) return;
+    affichage.hidden = true;
+    peintre.ferme();
   },
   relie(elements, e) {
-    ({ image: canvasImage, affichage, ecran } = elements);
+    ({ affichage, ecran } = elements);
     essai = e;
-    contexteImage = canvasImage.getContext('2d');
-    donneesImage = contexteImage.createImageData(LARGEUR, HAUTEUR);
-    source = new Int32Array(donneesImage.data.buffer);
-    contexteAffichage = affichage.getContext('2d', { alpha: false });
+    peintre = 'transferControlToOffscreen' in affichage && typeof Worker === 'function'
+      ? peintreAilleurs()
+      : creePeintre(affichage, (numero) => (essai.imagesAffichees = numero));
+    // For tests: the picture on the canvas and the canvas's pixels.
+    essai.lis = async () => peintre.lis();
   },
 };

@@ -10,7 +10,7 @@ import { demarre, enMarche, relieProgramme, termine } from './programme.js';
 import { creeTouches } from './touches.js';
 
 const elements = Object.fromEntries(
-  ['console', 'ecran', 'affichage', 'image', 'etat', 'fin', 'message', 'touches', 'relance']
+  ['console', 'ecran', 'affichage', 'etat', 'fin', 'message', 'touches', 'relance']
     .map((id) => [id === 'console' ? 'console_' : id, document.getElementById(id)]));
 
 // What tests and figures read (window.toupie): the state of the program,

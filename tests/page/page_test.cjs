@@ -67,15 +67,15 @@ function imageSnap(modele, angle) {
   }
 }
 
-// The canvas's own 320x200 pixels as RGB, with the number of the picture
-// they are (1 for the first one shown at mode 13h), read in one go.
+// The 320x200 pixels of the picture on the canvas as RGB, with its number
+// (1 for the first one shown at mode 13h), read in one go from the page's
+// painter, wherever it runs.
 async function lisCanvas(page) {
-  const { numero, base64 } = await page.evaluate(() => {
-    const c = document.getElementById('image');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const { numero, base64 } = await page.evaluate(async () => {
+    const { numero, source: d } = await window.toupie.lis();
     let s = '';
     for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-    return { numero: window.toupie.imagesAffichees, base64: btoa(s) };
+    return { numero, base64: btoa(s) };
   });
   return { numero, rgb: Buffer.from(base64, 'base64') };
 }
@@ -330,23 +330,28 @@ async function verifieImage(page, quand) {
   // nearest pixel, then smoothly (bilinear) to the canvas's size, pixel for
   // pixel of the screen, as the browser's own canvases scale it; mixes at the
   // edges of the enlarged pixels may round otherwise.
-  const e = await page.evaluate(() => {
+  const e = await page.evaluate(async () => {
     const affichage = document.getElementById('affichage');
-    const n = Math.ceil(affichage.width / 320);
+    const lu = await window.toupie.lis(); // the picture, and the canvas's pixels
+    const image = document.createElement('canvas');
+    image.width = 320;
+    image.height = 200;
+    image.getContext('2d').putImageData(new ImageData(lu.source, 320, 200), 0, 0);
+    const n = Math.ceil(lu.largeur / 320);
     const agrandie = document.createElement('canvas');
     agrandie.width = 320 * n;
     agrandie.height = 200 * n;
     const ca = agrandie.getContext('2d');
     ca.imageSmoothingEnabled = false;
-    ca.drawImage(document.getElementById('image'), 0, 0, agrandie.width, agrandie.height);
+    ca.drawImage(image, 0, 0, agrandie.width, agrandie.height);
     const lisse = document.createElement('canvas');
-    lisse.width = affichage.width;
-    lisse.height = affichage.height;
+    lisse.width = lu.largeur;
+    lisse.height = lu.hauteur;
     const cl = lisse.getContext('2d', { alpha: false });
     cl.imageSmoothingQuality = 'low';
     cl.drawImage(agrandie, 0, 0, lisse.width, lisse.height);
     const attendu = cl.getImageData(0, 0, lisse.width, lisse.height).data;
-    const vu = affichage.getContext('2d').getImageData(0, 0, affichage.width, affichage.height).data;
+    const vu = lu.ecran;
     let ecarts = 0, somme = 0, valeurs = 0;
     for (let j = 0; j < vu.length; j += 4) {
       for (let k = 0; k < 3; ++k, ++valeurs) {
@@ -358,10 +363,10 @@ async function verifieImage(page, quand) {
     return {
       ecran: [Math.round(affichage.getBoundingClientRect().width * devicePixelRatio),
         Math.round(affichage.getBoundingClientRect().height * devicePixelRatio)],
-      canvas: [affichage.width, affichage.height],
+      canvas: [lu.largeur, lu.hauteur],
       moyen: somme / valeurs,
       ecarts: ecarts / valeurs,
-      images: window.toupie.imagesAffichees,
+      images: lu.numero,
     };
   });
   assert.deepEqual(e.ecran, e.canvas, `${quand}: the canvas is not shown pixel for pixel`);

@@ -1,0 +1,86 @@
+// What paints the picture on the screen's canvas: the newest picture at
+// each frame of the browser, only what changed since the last one shown.
+// The same in a worker (peintre-fil.js, the canvas transferred there) or,
+// where a browser cannot, in the page itself.
+import { LARGEUR, HAUTEUR, agrandissement, agrandit } from './echelle.js';
+
+const NOIR = 0xff000000 | 0; // R, G, B 0 and A 255, as the canvas's bytes read in 32 bits
+
+// `peinte(numero)`: told once the picture numbered so is on the canvas.
+export function creePeintre(canvas, peinte) {
+  const contexte = canvas.getContext('2d', { alpha: false });
+  const source = new Int32Array(LARGEUR * HAUTEUR); // the newest picture
+  const precedente = new Int32Array(LARGEUR * HAUTEUR); // the one on the canvas
+  let toutARefaire = true;
+  let aPeindre = false;
+  let prevue = false; // a frame of the browser is asked for
+  let visible = false;
+  let grande = null; // the screen's pixels
+  let g = null; // their scaling tables (echelle.js)
+  let numero = 0; // of the newest picture
+  let montree = 0; // of the one on the canvas
+
+  function trame() {
+    prevue = false;
+    if (!aPeindre || !visible || g === null) return;
+    aPeindre = false;
+    const r = agrandit(g, source, toutARefaire ? null : precedente);
+    toutARefaire = false;
+    if (r !== null) {
+      precedente.set(source);
+      contexte.putImageData(grande, 0, 0, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
+    }
+    if (montree !== numero) peinte((montree = numero));
+  }
+
+  // Only asked for when there is something to paint: an idle page leaves
+  // the browser asleep.
+  function demande() {
+    aPeindre = true;
+    if (prevue) return;
+    prevue = true;
+    requestAnimationFrame(trame);
+  }
+
+  return {
+    // The program's picture `n`, 320x200 RGBA.
+    image(rgba, n) {
+      source.set(new Int32Array(rgba.buffer, rgba.byteOffset, LARGEUR * HAUTEUR));
+      numero = n;
+      demande();
+    },
+    // The screen's pixels the canvas covers.
+    taille(largeur, hauteur) {
+      if (g === null || canvas.width !== largeur || canvas.height !== hauteur) {
+        canvas.width = largeur;
+        canvas.height = hauteur;
+        grande = contexte.createImageData(largeur, hauteur);
+        g = agrandissement(largeur, hauteur, grande.data);
+        toutARefaire = true;
+      }
+      demande();
+    },
+    // Mode 13h set: the screen black until the first picture.
+    ouvre() {
+      source.fill(NOIR);
+      numero = montree = 0;
+      visible = true;
+      toutARefaire = true;
+      demande();
+    },
+    ferme() {
+      visible = false;
+    },
+    // For tests: the picture on the canvas (its number and its 320x200
+    // pixels) and the canvas's own pixels.
+    lis() {
+      return {
+        numero: montree,
+        source: new Uint8ClampedArray(precedente.buffer.slice(0)),
+        largeur: canvas.width,
+        hauteur: canvas.height,
+        ecran: contexte.getImageData(0, 0, canvas.width, canvas.height).data,
+      };
+    },
+  };
+}
