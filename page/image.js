@@ -8,7 +8,7 @@ let affichage = null; // the picture as shown
 let ecran = null; // the room it is shown in
 let essai = null; // the figures tests read (images, imagesAffichees)
 let peintre = null; // creePeintre's calls, here or in the worker
-const libres = []; // buffers of pictures the worker gave back
+const libres = []; // buffers for pictures, given back by the painter
 const lectures = new Map(); // the tests' reads waiting for the worker
 let lues = 0;
 
@@ -19,18 +19,17 @@ function peintreAilleurs() {
   const canvas = affichage.transferControlToOffscreen();
   fil.postMessage({ quoi: 'canvas', canvas }, [canvas]);
   fil.onmessage = ({ data }) => {
-    if (data.quoi === 'peinte') essai.imagesAffichees = data.numero;
-    else if (data.quoi === 'rendu') libres.push(data.tampon);
-    else if (data.quoi === 'lu') {
+    if (data.quoi === 'peinte') {
+      if (data.numero !== null) essai.imagesAffichees = data.numero;
+      libres.push(...data.rendus);
+    } else if (data.quoi === 'lu') {
       lectures.get(data.id)(data.lu);
       lectures.delete(data.id);
     }
   };
   const appel = (quoi) => (...args) => fil.postMessage({ quoi, args });
   return {
-    image(rgba, numero) {
-      const tampon = libres.pop() ?? new ArrayBuffer(LARGEUR * HAUTEUR * 4);
-      new Uint8Array(tampon).set(rgba);
+    image(tampon, numero) {
       fil.postMessage({ quoi: 'image', tampon, numero }, [tampon]);
     },
     taille: appel('taille'),
@@ -72,7 +71,10 @@ export const image = {
   },
   montre(rgba) {
     essai.images += 1;
-    peintre.image(rgba, essai.images);
+    const tampon = libres.pop() ?? new ArrayBuffer(LARGEUR * HAUTEUR * 4);
+    new Uint8Array(tampon).set(rgba);
+    const rendu = peintre.image(tampon, essai.images); // nothing back from the worker yet
+    if (rendu) libres.push(rendu);
   },
   ferme() {
     if (affichage.hidden) return;

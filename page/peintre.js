@@ -9,7 +9,8 @@ const NOIR = 0xff000000 | 0; // R, G, B 0 and A 255, as the canvas's bytes read 
 // `peinte(numero)`: told once the picture numbered so is on the canvas.
 export function creePeintre(canvas, peinte) {
   const contexte = canvas.getContext('2d', { alpha: false });
-  const source = new Int32Array(LARGEUR * HAUTEUR); // the newest picture
+  let tampon = new ArrayBuffer(LARGEUR * HAUTEUR * 4); // the newest picture, kept as given
+  let source = new Int32Array(tampon);
   const precedente = new Int32Array(LARGEUR * HAUTEUR); // the one on the canvas
   let toutARefaire = true;
   let aPeindre = false;
@@ -43,11 +44,15 @@ export function creePeintre(canvas, peinte) {
   }
 
   return {
-    // The program's picture `n`, 320x200 RGBA.
-    image(rgba, n) {
-      source.set(new Int32Array(rgba.buffer, rgba.byteOffset, LARGEUR * HAUTEUR));
+    // The program's picture `n`, 320x200 RGBA, in a buffer that is now the
+    // painter's; gives back the one it had.
+    image(nouveau, n) {
+      const ancien = tampon;
+      tampon = nouveau;
+      source = new Int32Array(tampon);
       numero = n;
       demande();
+      return ancien;
     },
     // The screen's pixels the canvas covers.
     taille(largeur, hauteur) {

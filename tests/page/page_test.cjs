@@ -138,17 +138,20 @@ test('menu, counts, the spinning teapot as toupie-snap draws it at 70 Hz, sign-o
     // the browser every one of its frames; typed on, it is shown at once.
     assert.deepEqual(await curseur(page, 2500), { vus: [ETEINT, ALLUME].sort(), animations: 0 });
     await page.waitForFunction(() => document.getElementById('console').classList.contains('curseur-eteint'));
-    const apres = page.evaluate(() => new Promise((fin) => {
-      const lignes = document.querySelector('#console .xterm-rows');
-      new MutationObserver((m, o) => {
-        if (!lignes.textContent.includes('Choix ->7')) return;
-        o.disconnect();
-        const s = getComputedStyle(lignes.querySelector('.xterm-cursor'));
-        fin(`${s.backgroundColor} ${s.color}`);
-      }).observe(lignes, { childList: true, subtree: true, characterData: true });
-    }));
+    // Its look when the echo is drawn, watched before the key is typed.
+    await page.evaluate(() => {
+      window.curseurApres = new Promise((fin) => {
+        const lignes = document.querySelector('#console .xterm-rows');
+        new MutationObserver((m, o) => {
+          if (!lignes.textContent.includes('Choix ->7')) return;
+          o.disconnect();
+          const s = getComputedStyle(lignes.querySelector('.xterm-cursor'));
+          fin(`${s.backgroundColor} ${s.color}`);
+        }).observe(lignes, { childList: true, subtree: true, characterData: true });
+      });
+    });
     await page.keyboard.type('7');
-    assert.equal(await apres, ALLUME);
+    assert.equal(await page.evaluate(() => window.curseurApres), ALLUME);
     await page.keyboard.press('Backspace');
     await attendsConsole(page, (t) => t.trimEnd().endsWith('Choix ->'));
 
