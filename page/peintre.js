@@ -29,7 +29,10 @@ export function creePeintre(canvas, peinte) {
     toutARefaire = false;
     if (r !== null) {
       precedente.set(source);
-      contexte.putImageData(grande, 0, 0, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
+      // Nothing when no pixel of the screen comes from what changed.
+      if (r.x0 <= r.x1 && r.y0 <= r.y1) {
+        contexte.putImageData(grande, 0, 0, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
+      }
     }
     if (montree !== numero) peinte((montree = numero));
   }

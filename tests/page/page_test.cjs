@@ -355,6 +355,13 @@ async function verifieImage(page, quand) {
     cl.drawImage(agrandie, 0, 0, lisse.width, lisse.height);
     const attendu = cl.getImageData(0, 0, lisse.width, lisse.height).data;
     const vu = lu.ecran;
+    // And exactly the page's rule computed anew from the picture: what the
+    // painter computed again only where the picture changed is the same.
+    const { agrandissement, agrandit } = await import('/echelle.js');
+    const regle = new Uint8ClampedArray(lu.largeur * lu.hauteur * 4);
+    agrandit(agrandissement(lu.largeur, lu.hauteur, regle), new Int32Array(lu.source.buffer), null);
+    let autres = 0;
+    for (let j = 0; j < vu.length; ++j) if (vu[j] !== regle[j]) ++autres;
     let ecarts = 0, somme = 0, valeurs = 0;
     for (let j = 0; j < vu.length; j += 4) {
       for (let k = 0; k < 3; ++k, ++valeurs) {
@@ -370,10 +377,12 @@ async function verifieImage(page, quand) {
       moyen: somme / valeurs,
       ecarts: ecarts / valeurs,
       images: lu.numero,
+      autres,
     };
   });
   assert.deepEqual(e.ecran, e.canvas, `${quand}: the canvas is not shown pixel for pixel`);
   assert.ok(e.images > 1 && e.moyen < 0.25 && e.ecarts < 0.01, `${quand}: ${JSON.stringify(e)}`);
+  assert.equal(e.autres, 0, `${quand}: bytes of the canvas that differ from the page's rule`);
 }
 
 const FIN = 'toupie\ntoupie@example.org\nhttps://example.org/toupie';
