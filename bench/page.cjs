@@ -151,16 +151,19 @@ async function animation(navigateur, url, largeur, hauteur) {
   console.log(`processor animating at ${largeur}x${hauteur}, all chromium's processes: ${fois(a, rien)}`);
 }
 
-// What the canvas shows over 10 s, seen at each of the browser's frames.
+// What the canvas shows over 10 s: as its painter counts them, or where it
+// cannot, as seen at each of the page's frames.
 async function canvas(navigateur, url) {
   const { contexte, page } = await pageMenu(navigateur, url, { width: 1280, height: 960 });
   await anime(page);
   const r = await page.evaluate(
     () =>
-      new Promise((fin) => {
+      new Promise(async (fin) => {
+        const compte = window.toupie.compte;
+        const avant = compte ? await compte() : null;
         const t0 = performance.now(), n0 = window.toupie.images;
         let dernier = window.toupie.imagesAffichees, changements = 0, pasMax = 0, trames = 0;
-        const trame = () => {
+        const trame = async () => {
           ++trames;
           const n = window.toupie.imagesAffichees;
           if (n !== dernier) {
@@ -169,8 +172,17 @@ async function canvas(navigateur, url) {
             dernier = n;
           }
           const t = performance.now() - t0;
-          if (t < 10000) requestAnimationFrame(trame);
-          else fin({ t, changements, pasMax, trames, retraces: window.toupie.images - n0 });
+          if (t < 10000) {
+            requestAnimationFrame(trame);
+            return;
+          }
+          const retraces = window.toupie.images - n0;
+          if (compte) {
+            const apres = await compte();
+            ({ pasMax } = apres);
+            changements = apres.peintes - avant.peintes;
+          }
+          fin({ t, changements, pasMax, trames, retraces });
         };
         requestAnimationFrame(trame);
       })

@@ -9,8 +9,8 @@ let ecran = null; // the room it is shown in
 let essai = null; // the figures tests read (images, imagesAffichees)
 let peintre = null; // creePeintre's calls, here or in the worker
 const libres = []; // buffers for pictures, given back by the painter
-const lectures = new Map(); // the tests' reads waiting for the worker
-let lues = 0;
+const questions = new Map(); // the tests' questions waiting for the worker's answer
+let posees = 0;
 
 // The painter in its worker: each call a message; the pictures' buffers
 // are moved there and back, not copied.
@@ -22,12 +22,16 @@ function peintreAilleurs() {
     if (data.quoi === 'peinte') {
       if (data.numero !== null) essai.imagesAffichees = data.numero;
       libres.push(...data.rendus);
-    } else if (data.quoi === 'lu') {
-      lectures.get(data.id)(data.lu);
-      lectures.delete(data.id);
+    } else if (data.quoi === 'reponse') {
+      questions.get(data.id)(data.reponse);
+      questions.delete(data.id);
     }
   };
   const appel = (quoi) => (...args) => fil.postMessage({ quoi, args });
+  const question = (appel) => new Promise((fin) => {
+    questions.set(++posees, fin);
+    fil.postMessage({ quoi: 'question', appel, id: posees });
+  });
   return {
     image(tampon, numero) {
       fil.postMessage({ quoi: 'image', tampon, numero }, [tampon]);
@@ -35,10 +39,8 @@ function peintreAilleurs() {
     taille: appel('taille'),
     ouvre: appel('ouvre'),
     ferme: appel('ferme'),
-    lis: () => new Promise((fin) => {
-      lectures.set(++lues, fin);
-      fil.postMessage({ quoi: 'lis', id: lues });
-    }),
+    lis: () => question('lis'),
+    compte: () => question('compte'),
   };
 }
 
@@ -87,7 +89,9 @@ export const image = {
     peintre = 'transferControlToOffscreen' in affichage && typeof Worker === 'function'
       ? peintreAilleurs()
       : creePeintre(affichage, (numero) => (essai.imagesAffichees = numero));
-    // For tests: the picture on the canvas and the canvas's pixels.
+    // For tests: the picture on the canvas and the canvas's pixels; for
+    // figures: the pictures shown.
     essai.lis = async () => peintre.lis();
+    essai.compte = async () => peintre.compte();
   },
 };

@@ -20,6 +20,8 @@ export function creePeintre(canvas, peinte) {
   let g = null; // their scaling tables (echelle.js)
   let numero = 0; // of the newest picture
   let montree = 0; // of the one on the canvas
+  let peintes = 0; // pictures shown
+  let pasMax = 0; // the largest step between two pictures shown, since asked
 
   function trame() {
     prevue = false;
@@ -34,7 +36,10 @@ export function creePeintre(canvas, peinte) {
         contexte.putImageData(grande, 0, 0, r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
       }
     }
-    if (montree !== numero) peinte((montree = numero));
+    if (montree === numero) return;
+    ++peintes;
+    if (montree !== 0) pasMax = Math.max(pasMax, numero - montree);
+    peinte((montree = numero));
   }
 
   // Only asked for when there is something to paint: an idle page leaves
@@ -78,6 +83,12 @@ export function creePeintre(canvas, peinte) {
     },
     ferme() {
       visible = false;
+    },
+    // For figures: the pictures shown, the largest step since the last call.
+    compte() {
+      const c = { peintes, pasMax };
+      pasMax = 0;
+      return c;
     },
     // For tests: the picture on the canvas (its number and its 320x200
     // pixels) and the canvas's own pixels.
