@@ -460,6 +460,27 @@ test('at laptop and phone sizes: every row inside, readable, the whole way with 
   }
 });
 
+test('where the canvas cannot be moved to a worker, the page paints it itself, the same', async () => {
+  const avant = () => {
+    delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+  };
+  const { page, erreurs, ferme } = await nouvellePage(null, { avant });
+  try {
+    await attendsConsole(page, (t) => t.startsWith(MENU));
+    await page.keyboard.type('4');
+    await page.keyboard.press('Enter');
+    await attendsConsole(page, 'Appuyez sur <retour>');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.toupie.imagesAffichees >= 5);
+    await verifieImage(page, 'the picture painted in the page');
+    const { numero, rgb } = await lisCanvas(page);
+    assert.ok(rgb.equals(imageSnap('teapot.asc', (numero - 2) % 360).rgb), `picture ${numero}`);
+    assert.deepEqual(erreurs, []);
+  } finally {
+    await ferme();
+  }
+});
+
 test('a pasted megabyte: one line kept to 4095 bytes as a terminal does, many lines each read; the page answers after', async () => {
   const { page, erreurs, ferme } = await nouvellePage();
   try {
