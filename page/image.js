@@ -2,12 +2,12 @@
 // scaling rule of echelle.js, painted by peintre.js in a worker where the
 // browser can move the canvas there, else in the page.
 import { LARGEUR, HAUTEUR } from './echelle.js';
-import { creePeintre } from './peintre.js';
+import { peintre as peintreIci } from './peintre.js';
 
 let affichage = null; // the picture as shown
 let ecran = null; // the room it is shown in
 let essai = null; // the figures tests read (images, imagesAffichees)
-let peintre = null; // creePeintre's calls, here or in the worker
+let peintre = null; // peintre.js's calls, here or in the worker
 const libres = []; // buffers for pictures, given back by the painter
 const questions = new Map(); // the tests' questions waiting for the worker's answer
 let posees = 0;
@@ -86,9 +86,12 @@ export const image = {
   relie(elements, e) {
     ({ affichage, ecran } = elements);
     essai = e;
-    peintre = 'transferControlToOffscreen' in affichage && typeof Worker === 'function'
-      ? peintreAilleurs()
-      : creePeintre(affichage, (numero) => (essai.imagesAffichees = numero));
+    if ('transferControlToOffscreen' in affichage && typeof Worker === 'function') {
+      peintre = peintreAilleurs();
+    } else {
+      peintre = peintreIci;
+      peintre.relie(affichage, (numero) => (essai.imagesAffichees = numero));
+    }
     // For tests: the picture on the canvas and the canvas's pixels; for
     // figures: the pictures shown.
     essai.lis = async () => peintre.lis();

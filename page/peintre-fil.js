@@ -4,12 +4,11 @@
 // pictures' buffers are moved, not copied, and go back to the page a few at
 // a time, with the number of the picture last shown: one message for every
 // few frames, not one a frame.
-import { creePeintre } from './peintre.js';
+import { peintre } from './peintre.js';
 
 const RENDUS_MAX = 4; // buffers kept before they go back
 const DELAI = 50; // ms at most before the number of the picture shown is told
 
-let peintre = null;
 let rendus = []; // buffers the painter is done with
 let montree = null; // the number of the picture shown, not yet told
 let prevu = null; // the timer that tells it
@@ -31,7 +30,7 @@ function peinte(numero) {
 onmessage = ({ data }) => {
   switch (data.quoi) {
     case 'canvas':
-      peintre = creePeintre(data.canvas, peinte);
+      peintre.relie(data.canvas, peinte);
       break;
     case 'image':
       rendus.push(peintre.image(data.tampon, data.numero));
