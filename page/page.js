@@ -14,7 +14,8 @@ const elements = Object.fromEntries(
     .map((id) => [id === 'console' ? 'console_' : id, document.getElementById(id)]));
 
 // What tests and figures read (window.toupie): the state of the program,
-// its exit status, and the pictures shown.
+// its exit status, and the pictures shown; image.js adds lis() (the picture
+// on the canvas and the canvas's pixels) and compte() (the pictures shown).
 const essai = {
   etat: 'chargement', // 'marche', then 'fini' ('echec': it could not load or run)
   statut: null, // the exit status, 0 to 255, as a process gives it
