@@ -351,6 +351,15 @@ const CasTerminal cas_terminaux[] = {
      .couleurs_256 = true,
      .fond = 0x000000,
      .peut_manquer = true},
+    // xterm without direct colour, asked for its capabilities: it says RGB=-1
+    // and reads a 24-bit colour back as an index: 256 colours.
+    {.nom = "xterm_sans_couleur_directe",
+     .taille_x = "640x480",
+     .argv = xterm({"-xrm", "XTerm*allowTcapOps: true", "-xrm", "XTerm*directColor: false",
+                    "-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::demi_blocs,
+     .couleurs_256 = true},
     {.nom = "xterm_40x12",
      .taille_x = "640x480",
      .argv = xterm({"-geometry", "40x12+0+0"}),
