@@ -8,8 +8,7 @@ cd "$(dirname "$0")/.."
 
 snap=${1:-}
 if [ -z "$snap" ]; then
-    cmake --preset release -B build/run -DTOUPIE_TESTS=OFF -DTOUPIE_BENCH=OFF >/dev/null
-    cmake --build build/run --target toupie-snap >/dev/null
+    cmake --workflow --preset run >/dev/null
     snap=build/run/toupie-snap
 fi
 
