@@ -9,6 +9,7 @@
 #   ./dev.sh web [ADDRESS:]PORT  install what is missing, build the page into build/web,
 #                    serve it on http://127.0.0.1:8000/ (this machine only) or where told
 #   ./dev.sh build-web  the same without serving: any static web server can host build/web
+#   ./dev.sh images  remake the pictures of the README and docs/ (tools/images.sh)
 set -euo pipefail
 appel=$PWD # where a relative install prefix is taken from
 cd "$(dirname "$0")"
@@ -25,6 +26,8 @@ DEB_PACKAGES=(dpkg-dev file) # cpack's DEB generator works out the dependencies 
 # The page: Debian's emscripten, node for its optimiser and for npm, chromium for the test,
 # python3 for the server of ./dev.sh web.
 WEB_PACKAGES=(emscripten nodejs chromium python3)
+# The screenshots of tools/images.sh: xwd's files made PNG.
+IMAGE_PACKAGES=(netpbm)
 
 say() { printf 'dev.sh: %s\n' "$*" >&2; }
 
@@ -225,6 +228,12 @@ case "$cmd" in
         page_web
         NODE_PATH=build/npm/node_modules node bench/page.cjs build/web
         ;;
+    images)
+        need "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${IMAGE_PACKAGES[@]}" web
+        cmake --workflow --preset run
+        page_web
+        tools/images.sh "${@:2}"
+        ;;
     build-web)
         need "${BUILD_PACKAGES[@]}" web
         page_web
@@ -247,7 +256,7 @@ case "$cmd" in
         exec python3 -c "$serveur" "$adresse" "$port" build/web
         ;;
     *)
-        echo "usage: ./dev.sh run | test | build | bench | install [PREFIX] | deb | web [[ADDRESS:]PORT] | build-web" >&2
+        echo "usage: ./dev.sh run | test | build | bench | install [PREFIX] | deb | web [[ADDRESS:]PORT] | build-web | images" >&2
         exit 2
         ;;
 esac
