@@ -16,7 +16,7 @@ cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libxcb1-dev libx11-dev libpng-dev libgif-dev libncurses-dev zlib1g-dev)
 # Unversioned names: the same lists on Debian 12 and 13.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang clang-tidy clang-format
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang clang-tidy clang-format ffmpeg
                libclang-rt-dev xvfb xauth xfonts-base
                desktop-file-utils man-db dpkg-dev file lintian appstream
                libsixel-dev xterm kitty konsole tmux screen x11-apps x11-utils xdotool) # real terminals

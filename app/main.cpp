@@ -9,12 +9,12 @@
 #include <string>
 
 #include "app/animation.h"
+#include "app/ligne.h"
 #include "app/modeles.h"
 #include "app/saisie.h"
 #include "model/asc.h"
 #include "model/objet.h"
 #include "platform/console.h"
-#include "platform/sorties.h"
 #include "platform/vga.h"
 
 using namespace toupie;
@@ -53,14 +53,8 @@ bool sortie_ecrite() {
     std::exit(EXIT_FAILURE);
 }
 
-} // namespace
-
-int main() {
-    plateforme::ordre_sorties = plateforme::sorties_du_programme;
-
-    std::int16_t angle = 0;
-    std::int16_t choix = 0;
-
+// The menu until an answer from 1 to 6; its file's name.
+const char* choisit_au_menu(std::int16_t& choix) {
     tampon_de_ligne(stdin);
     bool premier_passage = true;
     do {
@@ -74,17 +68,45 @@ int main() {
         // Only `choix` counts: a read that stores nothing leaves it as it was.
         if (lit_entier(stdin, &choix) == Saisie::fin) fin_de_l_entree();
     } while (choix <= 0 || choix > 6);
+    return nom_objet(choix);
+}
 
-    const char* nom = nom_objet(choix);
-    loadASC(chemin_modele(nom).c_str());
+// The file named on the command line, read as the menu's choice is; but a
+// mesh with nothing to draw is refused, for the user chose it.
+void charge_fichier(const char* nom) {
+    loadASC(nom);
+    if (const char* manque = manque_a_l_objet()) {
+        std::fprintf(stderr, "%s : %s, rien à dessiner\n", nom, manque);
+        std::exit(-2);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* fichier = nullptr;
+    if (const int statut = lit_ligne(argc, argv, fichier); statut >= 0) return statut;
+    plateforme::ordre_afficheurs = plateforme::afficheurs_du_programme;
+
+    std::int16_t angle = 0;
+    std::int16_t choix = 0;
+
+    const char* nom = fichier;
+    if (fichier != nullptr) {
+        charge_fichier(fichier);
+        mode_video(MODE_TEXTE); // the screen the menu's statistics have
+    } else {
+        nom = choisit_au_menu(choix);
+        loadASC(chemin_modele(nom).c_str());
+    }
 
     std::printf("\nNom de l'objet     :  %s\n", nom);
     std::printf("Nombre de sommet   :  %i\n", unObjet.nbsommet);
     std::printf("Nombre de polygone :  %i\n", unObjet.nbpolygone);
     std::fputs("\n\nAppuyez sur <retour>\n", stdout);
     vide_la_sortie();
-    plateforme::prepare_sorties(); // while the statistics are read
-    getch();                       // any key, read past stdin's buffer
+    plateforme::prepare_afficheurs(); // while the statistics are read
+    getch();                          // any key, read past stdin's buffer
 
     animation(angle);
 

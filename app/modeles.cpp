@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/installation.h"
+#include "platform/console.h"
 
 namespace toupie {
 

@@ -50,10 +50,10 @@
 #include "model/asc.h"
 #include "model/objet.h"
 #include "platform/affichage.h"
-#include "platform/fenetre/chargeur_fenetre.h"
+#include "platform/console.h"
 #include "platform/essais.h"
+#include "platform/fenetre/chargeur_fenetre.h"
 #include "platform/terminal/image_terminal.h"
-#include "platform/sorties.h"
 #include "platform/vga.h"
 #include "render/dessin.h"
 #include "render/tampon.h"
@@ -88,7 +88,7 @@ long identifiees = 0, inconnues = 0;
 double premiere = 0, derniere = 0;
 long montrees = 0;
 constexpr long DEBUT_MESURE = 10;
-const char* nom_sortie = "?";
+const char* nom_afficheur = "?";
 
 std::size_t empreinte(const char* image) {
     return std::hash<std::string_view>{}(std::string_view(image, TAILLE_VGA));
@@ -99,7 +99,7 @@ void temoin(const char* image) {
     // The rate from the tenth picture on: the first ones wait for the display to open.
     if (++montrees == DEBUT_MESURE) premiere = t;
     derniere = t;
-    if (const auto* s = plateforme::sortie_active()) nom_sortie = s->nom;
+    if (const auto* s = plateforme::afficheur_actif()) nom_afficheur = s->nom;
     const auto i = angles_de.find(empreinte(image));
     if (i == angles_de.end()) {
         ++inconnues;
@@ -166,7 +166,7 @@ int enfant(int rapport, const char* nom_modele) {
         angles_de[empreinte(virtuel)].push_back(a);
     }
     plateforme::temoin_image = temoin;
-    plateforme::ordre_sorties = plateforme::sorties_du_programme;
+    plateforme::ordre_afficheurs = plateforme::afficheurs_du_programme;
     plateforme::module_fenetre = TOUPIE_MODULE_FENETRE; // the build's, not beside this program
 
     rusage r0{}, r1{};
@@ -181,8 +181,8 @@ int enfant(int rapport, const char* nom_modele) {
     for (const int a : angles_montres)
         dprintf(rapport, "%d ", a);
     dprintf(rapport, "\n");
-    dprintf(rapport, "%s %ld %llu %.6f %.6f %.6f %d %ld %ld %llu %llu %llu %s %d %d\n", nom_sortie,
-            montrees, static_cast<unsigned long long>(c.retraces), t1 - t0,
+    dprintf(rapport, "%s %ld %llu %.6f %.6f %.6f %d %ld %ld %llu %llu %llu %s %d %d\n",
+            nom_afficheur, montrees, static_cast<unsigned long long>(c.retraces), t1 - t0,
             processeur(r1) - processeur(r0),
             montrees > DEBUT_MESURE
                 ? static_cast<double>(montrees - DEBUT_MESURE) / (derniere - premiere)
@@ -199,7 +199,7 @@ int enfant(int rapport, const char* nom_modele) {
 
 struct Resultat {
     bool ok = false;
-    char sortie[32] = "";
+    char afficheur[32] = ""; // its name
     long images = 0;
     unsigned long long retraces = 0, octets = 0, naifs = 0, images_texte = 0;
     double duree = 0, cpu = 0, ips = 0;
@@ -349,7 +349,7 @@ Resultat conduit(pid_t pid, int touche, int maitre, int rapport, const std::stri
     r.ok =
         fini && WIFEXITED(statut) && WEXITSTATUS(statut) == 0 &&
         std::sscanf(texte.c_str(), "%31s %ld %llu %lf %lf %lf %d %ld %ld %llu %llu %llu %31s %d %d",
-                    r.sortie, &r.images, &r.retraces, &r.duree, &r.cpu, &r.ips, &r.pas,
+                    r.afficheur, &r.images, &r.retraces, &r.duree, &r.cpu, &r.ips, &r.pas,
                     &r.identifiees, &r.inconnues, &r.octets, &r.naifs, &r.images_texte, r.modele,
                     &r.sommets, &r.faces) == 15;
     return r;
@@ -453,7 +453,7 @@ void affiche(const char* nom, const Resultat& r, double but_cpu, bool terminal, 
     const bool ips_ok = std::abs(r.ips - RETRACE_HZ) <= RETRACE_HZ * 0.005;
     // A slow reader cannot be given every picture: the pictures keep the pace of the retraces,
     // so that they come less often and further apart.
-    std::printf("%-20s  %-9s %7.3f %-6s  %3d deg %-6s  %5.2f%% (<=%3.1f%%) %-6s", nom, r.sortie,
+    std::printf("%-20s  %-9s %7.3f %-6s  %3d deg %-6s  %5.2f%% (<=%3.1f%%) %-6s", nom, r.afficheur,
                 r.ips, lent ? "" : oui(ips_ok), r.pas,
                 lent ? "" : oui(r.pas <= 1 && r.identifiees > 0), cpu, but_cpu,
                 oui(cpu <= but_cpu));

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "platform/terminal/image_pixels.h"
-#include "platform/linux/reponses.h"
+#include "platform/terminal/reponses.h"
 #include "platform/terminal/requete_terminal.h"
 #include "platform/vga.h"
 
@@ -96,13 +96,14 @@ unsigned seize_bits(const std::uint8_t* o) {
 }
 
 // The laid out picture within its cap, its terminal and its first cell.
-void disposition_bornee(const ImagePixels& p, int lignes, int colonnes, int l, int h) {
+void disposition_bornee(const ImagePixels& p, Codage codage, const Terminal& t) {
+    const int lignes = t.lignes, colonnes = t.colonnes, l = t.cellule_l, h = t.cellule_h;
     const Cadre& c = p.cadre;
     verifie(c.largeur > 0 && c.largeur <= PIXELS_LARGEUR_MAX && c.hauteur > 0 &&
                 c.hauteur <= PIXELS_HAUTEUR_MAX,
             "image hors de borne");
     verifie(c.dx >= 0 && c.dx < l && c.dy >= 0 && c.dy < h, "decalage hors de sa cellule");
-    const long long lignes_image = p.rendu == Rendu::sixel ? lignes - 1 : lignes;
+    const long long lignes_image = codage == Codage::sixel ? lignes - 1 : lignes;
     verifie(p.colonne >= 0 && p.ligne >= 0 &&
                 static_cast<long long>(p.colonne) * l + c.dx + c.largeur <=
                     static_cast<long long>(colonnes) * l &&
@@ -112,8 +113,8 @@ void disposition_bornee(const ImagePixels& p, int lignes, int colonnes, int l, i
         static_cast<long long>(c.largeur) * 3 - static_cast<long long>(c.hauteur) * 4;
     verifie(ecart > -8 && ecart < 8, "image pas en 4:3");
     // A sixel image, its blank offset included, within what the terminal draws.
-    if (p.rendu == Rendu::sixel && p.sixel_largeur > 0 && p.sixel_hauteur > 0)
-        verifie(c.dx + c.largeur <= p.sixel_largeur && c.dy + c.hauteur <= p.sixel_hauteur,
+    if (codage == Codage::sixel && t.sixel_largeur > 0 && t.sixel_hauteur > 0)
+        verifie(c.dx + c.largeur <= t.sixel_largeur && c.dy + c.hauteur <= t.sixel_hauteur,
                 "sixel plus grand que le terminal ne dessine");
 }
 
@@ -124,7 +125,8 @@ long long nombre_apres(const std::string& s, const char* cle) {
     return std::strtoll(s.c_str() + p + std::strlen(cle), nullptr, 10);
 }
 
-void composition_bornee(ImagePixels& p, const std::uint8_t* octets, std::size_t taille) {
+void composition_bornee(ImagePixels& p, Codage codage, const Terminal& t,
+                        const std::uint8_t* octets, std::size_t taille) {
     static unsigned char image[TAILLE_VGA];
     static std::uint8_t palette[256][3];
     // One colour from the input: the picture's content is not what is checked
@@ -135,9 +137,9 @@ void composition_bornee(ImagePixels& p, const std::uint8_t* octets, std::size_t 
         for (int k = 0; k < 3; ++k)
             palette[i][k] = static_cast<std::uint8_t>((i * 7 + k * graine) & 63);
     std::string s;
-    compose_pixels(p, s, image, palette, true);
+    compose_pixels(p, codage, t, s, image, palette, true);
     verifie(s.starts_with("\x1b["), "image sans placement");
-    if (p.rendu == Rendu::sixel) {
+    if (codage == Codage::sixel) {
         const std::size_t debut = s.find("\"1;1;");
         verifie(debut != std::string::npos, "sixel sans taille");
         const std::string taille_sixel = s.substr(debut + 5, 16);
@@ -186,35 +188,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
 
     const Environnement env{(choix & 2) != 0 ? "truecolor" : nullptr, (choix & 1) != 0};
     ImagePixels p;
-    p.rendu = choisit_rendu(suivi.capacites, env);
-    p.sixel_largeur = suivi.capacites.sixel_largeur;
-    p.sixel_hauteur = suivi.capacites.sixel_hauteur;
-    verifie(!env.multiplexeur || p.rendu != Rendu::kitty, "kitty dans un multiplexeur");
-    if (p.rendu == Rendu::demi_blocs) // the layout in pixels all the same
-        p.rendu = (choix & 4) != 0 ? Rendu::kitty : Rendu::sixel;
-    int l = 0, h = 0;
+    Codage codage = choisit_codage(suivi.capacites, env);
+    Terminal t;
+    t.lignes = lignes;
+    t.colonnes = colonnes;
+    t.sixel_largeur = suivi.capacites.sixel_largeur;
+    t.sixel_hauteur = suivi.capacites.sixel_hauteur;
+    verifie(!env.multiplexeur || codage != Codage::kitty, "kitty dans un multiplexeur");
+    if (codage == Codage::demi_blocs) // the layout in pixels all the same
+        codage = (choix & 4) != 0 ? Codage::kitty : Codage::sixel;
+    int& l = t.cellule_l;
+    int& h = t.cellule_h;
     if (!cellule_en_pixels(suivi.capacites, lignes, colonnes, x_pixels, y_pixels, l, h)) {
         if ((choix & 8) == 0) return 0;
         // The layout on its own, with a cell that nothing bounded.
         l = static_cast<int>(seize_bits(octets + 5)) << (choix >> 4);
         h = static_cast<int>(seize_bits(octets + 7)) << (choix >> 4);
-        if (dispose_pixels(p, lignes, colonnes, l, h))
+        if (dispose_pixels(p, codage, t))
             verifie(l <= CELLULE_PIXELS_MAX && h <= CELLULE_PIXELS_MAX, "cellule enorme acceptee");
         else
             return 0;
     } else {
         verifie(l > 0 && l <= CELLULE_PIXELS_MAX && h > 0 && h <= CELLULE_PIXELS_MAX,
                 "cellule hors de borne");
-        if (!dispose_pixels(p, lignes, colonnes, l, h)) return 0;
+        if (!dispose_pixels(p, codage, t)) return 0;
     }
-    disposition_bornee(p, lignes, colonnes, l, h);
+    disposition_bornee(p, codage, t);
     // A layout composed once shows all it can: the picture's content is not
     // what is checked. Each new one, of any size, is composed.
     static std::set<std::array<int, 5>> composees;
     if (composees
-            .insert({static_cast<int>(p.rendu), p.cadre.largeur, p.cadre.hauteur, p.cadre.dx,
+            .insert({static_cast<int>(codage), p.cadre.largeur, p.cadre.hauteur, p.cadre.dx,
                      p.cadre.dy})
             .second)
-        composition_bornee(p, octets, taille);
+        composition_bornee(p, codage, t, octets, taille);
     return 0;
 }

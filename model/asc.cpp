@@ -190,6 +190,7 @@ struct Lecteur {
     std::size_t taille;
     float x, y, z;
     std::int16_t Nb_points, Nb_faces, decalage;
+    std::int64_t sommets_en_tout, faces_en_tout; // counted on past the capacity, for the message
     // Where each face comes from, for the message of the final check.
     struct Origine {
         std::int64_t ligne;
@@ -223,9 +224,8 @@ Lecture valeur_de(Lecteur& l, const Morceau& m, int& i, char marque) {
 }
 
 Lecture sommet(Lecteur& l, const Morceau& m) {
-    if (l.Nb_points >= MAX_SOMMETS) {
-        return refuse(l, "%s ligne %lld : trop de sommets (plus de %d)", l.nom,
-                      static_cast<long long>(m.ligne), MAX_SOMMETS);
+    if (++l.sommets_en_tout > MAX_SOMMETS) {
+        return Lecture::ok; // only counted: the file is refused at its end, with its counts
     }
     float* coord[3] = {&l.x, &l.y, &l.z};
     const char marques[3] = {'X', 'Y', 'Z'};
@@ -259,9 +259,8 @@ void texte_si_tronque(const char* temp, bool tronque, char (&texte)[TAILLE_TEMP]
 }
 
 Lecture face(Lecteur& l, const Morceau& m) {
-    if (l.Nb_faces >= MAX_POLYGONES) {
-        return refuse(l, "%s ligne %lld : trop de faces (plus de %d)", l.nom,
-                      static_cast<long long>(m.ligne), MAX_POLYGONES);
+    if (++l.faces_en_tout > MAX_POLYGONES) {
+        return Lecture::ok;
     }
     std::int16_t valeurs[3];
     Lecteur::Origine& o = l.origines[l.Nb_faces];
@@ -320,6 +319,21 @@ Lecture lire(std::FILE* fichier, Lecteur& l) {
         return refuse(l, "%s : fichier trop long (plus de %lld octets)", l.nom,
                       static_cast<long long>(longueur_max_fichier));
     }
+    const bool trop_de_sommets = l.sommets_en_tout > MAX_SOMMETS;
+    const bool trop_de_faces = l.faces_en_tout > MAX_POLYGONES;
+    if (trop_de_sommets && trop_de_faces) {
+        return refuse(l, "%s : %lld sommets, %d au plus ; %lld faces, %d au plus", l.nom,
+                      static_cast<long long>(l.sommets_en_tout), MAX_SOMMETS,
+                      static_cast<long long>(l.faces_en_tout), MAX_POLYGONES);
+    }
+    if (trop_de_sommets) {
+        return refuse(l, "%s : %lld sommets, %d au plus", l.nom,
+                      static_cast<long long>(l.sommets_en_tout), MAX_SOMMETS);
+    }
+    if (trop_de_faces) {
+        return refuse(l, "%s : %lld faces, %d au plus", l.nom,
+                      static_cast<long long>(l.faces_en_tout), MAX_POLYGONES);
+    }
     for (int f = 0; f < l.Nb_faces; ++f) {
         const _tri& t = unObjet.poly[f];
         const std::int16_t valeurs[3] = {t.a, t.b, t.c};
@@ -364,7 +378,7 @@ Lecteur nouveau_lecteur(const char* nom, char* message, std::size_t taille) {
     if (message != nullptr && taille > 0) {
         message[0] = '\0';
     }
-    return Lecteur{nom, message, taille, 0, 0, 0, 0, 0, 0, {}};
+    return Lecteur{nom, message, taille, 0, 0, 0, 0, 0, 0, 0, 0, {}};
 }
 
 void range(const Lecteur& l, Lecture r) {
@@ -398,6 +412,12 @@ Lecture lireASC(const char* nom, char* message, std::size_t taille) {
     std::fclose(fichier);
     range(l, r);
     return r;
+}
+
+const char* manque_a_l_objet() {
+    if (unObjet.nbsommet <= 0) return "aucun sommet";
+    if (unObjet.nbpolygone <= 0) return "aucune face";
+    return nullptr;
 }
 
 void loadASC(const char* nom) {

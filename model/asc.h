@@ -27,6 +27,10 @@ Lecture lireASC(const char* nom, char* message, std::size_t taille);
 // The same from an open stream; `nom` only names the file in messages.
 Lecture lireASC(std::FILE* fichier, const char* nom, char* message, std::size_t taille);
 
+// What unObjet lacks to show anything, in French ("aucun sommet", "aucune
+// face"), or nullptr. The menu's files are shown empty; a file the user names is refused.
+const char* manque_a_l_objet();
+
 // Reads `nom` into unObjet; on any failure reports it on stderr and ends the
 // program with status -2.
 void loadASC(const char* nom);

@@ -16,9 +16,13 @@ set(TOUPIE_MODELES "${datadir}/toupie/models")
 set(TOUPIE_MODULE "${CMAKE_INSTALL_PREFIX}/${TOUPIE_MODULEDIR}/fenetre.so")
 set(TOUPIE_DOC "${docdir}")
 set(TOUPIE_TRYEXEC "${bindir}/toupie")
+# The desktop entry runs the viewer through a script beside its module, which
+# finds it relative to itself (a moved tree too).
+set(lanceur "${CMAKE_INSTALL_PREFIX}/${TOUPIE_MODULEDIR}/toupie-bureau")
+file(RELATIVE_PATH TOUPIE_VERS_BIN "${CMAKE_INSTALL_PREFIX}/${TOUPIE_MODULEDIR}" "${bindir}")
 
 # An Exec line is a command line: a path with anything but plain characters is quoted.
-set(TOUPIE_EXEC "${TOUPIE_TRYEXEC}")
+set(TOUPIE_EXEC "${lanceur}")
 if(NOT TOUPIE_EXEC MATCHES "^[A-Za-z0-9/._+-]+$")
   string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" TOUPIE_EXEC "${TOUPIE_EXEC}")
   set(TOUPIE_EXEC "\"${TOUPIE_EXEC}\"")
@@ -37,6 +41,7 @@ configure_file("${TOUPIE_SOURCES}/toupie.1.in" "${TOUPIE_SORTIE}/toupie.1" @ONLY
 configure_file("${TOUPIE_SOURCES}/toupie-snap.1.in" "${TOUPIE_SORTIE}/toupie-snap.1" @ONLY)
 set(TOUPIE_MODELES "${TOUPIE_MODELES_BUREAU}")
 configure_file("${TOUPIE_SOURCES}/toupie.desktop.in" "${TOUPIE_SORTIE}/toupie.desktop" @ONLY)
+configure_file("${TOUPIE_SOURCES}/toupie-bureau.in" "${TOUPIE_SORTIE}/toupie-bureau" @ONLY)
 
 # The copyright file: the licence in Debian's machine-readable form.
 file(READ "${TOUPIE_LICENCE}" licence)
@@ -69,10 +74,14 @@ endfunction()
 compresse("${TOUPIE_SORTIE}/toupie.1" "${TOUPIE_SORTIE}/toupie.1.gz")
 compresse("${TOUPIE_SORTIE}/toupie-snap.1" "${TOUPIE_SORTIE}/toupie-snap.1.gz")
 compresse("${TOUPIE_SOURCES}/changelog" "${TOUPIE_SORTIE}/changelog.gz")
+compresse("${TOUPIE_LISEZMOI}" "${TOUPIE_SORTIE}/README.md.gz")
 
 file(INSTALL DESTINATION "${mandir}/man1" TYPE FILE
      FILES "${TOUPIE_SORTIE}/toupie.1.gz" "${TOUPIE_SORTIE}/toupie-snap.1.gz")
 file(INSTALL DESTINATION "${docdir}" TYPE FILE
-     FILES "${TOUPIE_SORTIE}/copyright" "${TOUPIE_SORTIE}/changelog.gz")
+     FILES "${TOUPIE_SORTIE}/copyright" "${TOUPIE_SORTIE}/changelog.gz"
+           "${TOUPIE_SORTIE}/README.md.gz")
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${TOUPIE_MODULEDIR}" TYPE PROGRAM
+     FILES "${TOUPIE_SORTIE}/toupie-bureau")
 file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE
      FILES "${TOUPIE_SORTIE}/toupie.desktop")

@@ -8,17 +8,17 @@ install(TARGETS toupie_fenetre_module LIBRARY DESTINATION ${TOUPIE_MODULEDIR})
 install(FILES models/cube.asc models/torus.asc models/cylindre.asc models/teapot.asc
               models/sphere.asc models/spindle.asc
         DESTINATION ${CMAKE_INSTALL_DATADIR}/toupie/models)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/org.example.toupie.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES packaging/toupie.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The pages and the desktop entry name installed paths, so they are made at
 # install time, for the prefix actually installed to (--prefix, or the package's
 # /usr); so are the documents made from the sources: the copyright file (the
-# licence, as Debian reads it) and the change log, compressed like the pages.
+# licence, as Debian reads it), the change log and the README, compressed like the pages.
 install(CODE "
   set(TOUPIE_SOURCES [[${PROJECT_SOURCE_DIR}/packaging]])
   set(TOUPIE_LICENCE [[${PROJECT_SOURCE_DIR}/LICENSE]])
+  set(TOUPIE_LISEZMOI [[${PROJECT_SOURCE_DIR}/README.md]])
   set(TOUPIE_SORTIE [[${PROJECT_BINARY_DIR}/packaging]])
   set(TOUPIE_VERSION [[${PROJECT_VERSION}]])
   set(TOUPIE_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
@@ -56,4 +56,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/paquet.cmake
      INPUT ${PROJECT_SOURCE_DIR}/packaging/paquet.cmake.in)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/paquet.cmake)
+# package_source: one toupie-VERSION.tar.xz of the tracked sources (paquet.cmake.in).
+set(CPACK_SOURCE_GENERATOR TXZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME toupie-${PROJECT_VERSION})
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "/node_modules/")
 include(CPack)

@@ -2,10 +2,8 @@
 // mode 13h, and shows video memory at each retrace that a status read observes.
 #include "platform/affichage.h"
 
-#include <cstdlib>
-
-#include "platform/coeur.h"
 #include "platform/essais.h"
+#include "platform/fin.h"
 #include "platform/retrace.h"
 
 namespace toupie::plateforme {
@@ -20,35 +18,27 @@ bool aucune_montre(const char*, const Palette&) {
 }
 void aucune_ferme() {}
 
-const Sortie* const ordre_initial[] = {&sortie_aucune, nullptr};
+const Afficheur* const ordre_initial[] = {&afficheur_aucun, nullptr};
 
-const Sortie* active = nullptr;
-bool fermeture_inscrite = false;
+const Afficheur* active = nullptr;
 std::uint64_t images = 0;
-
-void ferme_a_la_sortie() {
-    affichage_ferme();
-}
 
 } // namespace
 
-const Sortie sortie_aucune{"aucune", aucune_ouvre, aucune_montre, nullptr, aucune_ferme};
-const Sortie* const* ordre_sorties = ordre_initial;
+const Afficheur afficheur_aucun{"aucune", aucune_ouvre, aucune_montre, nullptr, aucune_ferme};
+const Afficheur* const* ordre_afficheurs = ordre_initial;
 void (*temoin_image)(const char* image) = nullptr;
 
-const Sortie* sortie_active() {
+const Afficheur* afficheur_actif() {
     return active;
 }
 
 void affichage_ouvre() {
     affichage_ferme();
-    if (!fermeture_inscrite) {
-        // An open window or terminal picture is closed on every normal way out,
-        // std::exit included.
-        std::atexit(ferme_a_la_sortie);
-        fermeture_inscrite = true;
-    }
-    for (const Sortie* const* s = ordre_sorties; *s != nullptr; ++s) {
+    // An open window or terminal picture is closed on every normal way out,
+    // std::exit included.
+    fin_inscrit(affichage_ferme);
+    for (const Afficheur* const* s = ordre_afficheurs; *s != nullptr; ++s) {
         if ((*s)->ouvre()) {
             active = *s;
             break;
@@ -59,7 +49,7 @@ void affichage_ouvre() {
 
 void affichage_ferme() {
     if (active == nullptr) return;
-    const Sortie* s = active;
+    const Afficheur* s = active;
     active = nullptr;
     s->ferme();
 }

@@ -9,6 +9,10 @@
 
 namespace toupie::plateforme {
 
+// The VGA's 320x200 on its monitor's 4:3: 240 rows of square pixels.
+constexpr int HAUTEUR_43 = LARGEUR_VGA * 3 / 4;
+static_assert(HAUTEUR_43 == 240);
+
 struct Aire {
     long long largeur, hauteur;
 };

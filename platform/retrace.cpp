@@ -1,5 +1,7 @@
 #include "platform/retrace.h"
 
+#include "platform/console.h"
+
 namespace toupie::plateforme {
 
 namespace {

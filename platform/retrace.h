@@ -23,8 +23,7 @@ struct Horloge {
     Nanosecondes (*maintenant)();       // monotonic
     void (*dort_jusqu_a)(Nanosecondes); // absolute; may wake early (a signal)
 };
-extern const Horloge horloge_systeme; // the platform's monotonic clock and sleep
-extern Horloge horloge;               // at the start, the platform's own
+extern Horloge horloge; // at the start, the platform's own (horloge_systeme, console.h)
 
 // While a retrace is waited for, the display may use the time (the rest of a
 // picture held for a slow terminal goes out as soon as the terminal takes
@@ -35,7 +34,6 @@ extern void (*en_attendant)(Nanosecondes echeance);
 // 14 368 000 000 / 1007 ns (about 14.268 ms).
 constexpr Nanosecondes PERIODE_NUMERATEUR = 14'368'000'000;
 constexpr Nanosecondes PERIODE_DENOMINATEUR = 1007;
-constexpr double FREQUENCE_RETRACE = 1e9 * PERIODE_DENOMINATEUR / PERIODE_NUMERATEUR; // Hz
 
 // Start of retrace `k` (k >= 0) counted from the origin, rounded up to the ns.
 Nanosecondes debut_retrace(std::int64_t k);

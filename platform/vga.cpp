@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/coeur.h"
+#include "platform/affichage.h"
 #include "platform/console.h"
 
 namespace toupie {

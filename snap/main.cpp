@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,22 +53,41 @@ bool lit_modele(const char* nom) {
     }
     const bool ok = toupie::lireASC(f, nom, message, sizeof message) == toupie::Lecture::ok;
     std::fclose(f);
-    if (!ok) std::fprintf(stderr, "toupie-snap : %s\n", message);
-    return ok;
+    if (!ok) {
+        std::fprintf(stderr, "toupie-snap : %s\n", message);
+        return false;
+    }
+    if (const char* manque = toupie::manque_a_l_objet()) { // an empty picture is no export
+        std::fprintf(stderr, "toupie-snap : %s : %s, rien à dessiner\n", nom, manque);
+        return false;
+    }
+    return true;
 }
 
 int exporte(const toupie::Options& o) {
     if (!lit_modele(o.modele)) return SNAP_STATUT_ECHEC;
+    if (o.ajuste) toupie::snap_ajuste();
     toupie::prepare_image();
     std::string erreur;
     bool ok = true;
-    if (o.png != nullptr) {
-        for (std::size_t k = 0; ok && k < o.images.size(); ++k) {
+    switch (o.genre) {
+    case toupie::Genre::png:
+        // One file per angle, or all of them one after the other on "-".
+        for (std::size_t k = 0; ok && k < o.angles.size(); ++k) {
             toupie::compose_image(o.angles[k]);
-            ok = toupie::snap_ecrit_png(o.images[k].c_str(), o.format, erreur);
+            ok = toupie::snap_ecrit_png(o.images[std::min(k, o.images.size() - 1)].c_str(),
+                                        o.format, erreur);
         }
-    } else {
+        break;
+    case toupie::Genre::gif:
         ok = toupie::snap_ecrit_gif(o.gif, o.format, o.angles, o.centiemes, erreur);
+        break;
+    case toupie::Genre::apng:
+        ok = toupie::snap_ecrit_apng(o.apng, o.format, o.angles, erreur);
+        break;
+    case toupie::Genre::y4m:
+        ok = toupie::snap_ecrit_y4m(o.y4m, o.format, o.angles, erreur);
+        break;
     }
     if (!ok) {
         std::fprintf(stderr, "toupie-snap : %s\n", erreur.c_str());

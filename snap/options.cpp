@@ -14,79 +14,143 @@
 #include <iterator>
 #include <utility>
 
+#include "app/apropos.h"
 #include "snap/sortie.h"
 
 namespace toupie {
 
 namespace {
 
-const char USAGE[] =
-    "Usage : toupie-snap FICHIER.asc [--angle A] --out IMAGE.png\n"
-    "        toupie-snap FICHIER.asc --angles DEBUT:FIN[:PAS] --out IMAGE.png\n"
-    "        toupie-snap FICHIER.asc [--angles DEBUT:FIN[:PAS]] [--fps N] --gif TOUR.gif\n"
-    "        toupie-snap --help | --version\n"
-    "Avec --out comme avec --gif : [--scale N] [--aspect F] [--transparent].\n"
-    "\n"
-    "Lit le modèle FICHIER.asc comme le visualiseur et écrit ses images :\n"
-    "  --out IMAGE.png  l'image à l'angle A, en PNG 320x200 à palette (les index de l'image) ;\n"
-    "                   avec --angles, une image par angle : IMAGE-000.png, IMAGE-001.png...\n"
-    "  --angle A        angle en degrés entiers, 0 par défaut, ramené entre 0 et 359\n"
-    "  --angles DEBUT:FIN[:PAS]\n"
-    "                   les angles de DEBUT à FIN compris, de PAS en PAS (1 par défaut, -1\n"
-    "                   si FIN est avant DEBUT), en degrés entiers ; 3600 images au plus\n"
-    "  --gif TOUR.gif   un GIF animé 320x240 qui boucle : un tour complet au rythme de\n"
-    "                   l'affichage (70,086 images par seconde, montrées à 50 par seconde),\n"
-    "                   ou les angles de --angles\n"
-    "  --fps N          les images par seconde du GIF, de 1 à 50 (50 par défaut) : le délai\n"
-    "                   d'une image de GIF est en centièmes, 100/N arrondi ; quand il ne\n"
-    "                   tombe pas juste, le rythme gardé est dit\n"
-    "  --scale N        chaque pixel en un carré de N x N pixels (le plus proche), de 1 à 8\n"
-    "  --aspect F       4:3 (320x240, la forme de l'écran ; par défaut pour le GIF) ou\n"
-    "                   16:10 (320x200, les pixels de l'image ; par défaut pour le PNG)\n"
-    "  --transparent    la bordure de l'image (sa couleur 0) transparente, en PNG et en GIF\n"
-    "  --help           affiche cette aide\n"
-    "  --version        affiche la version\n"
-    "\n"
-    "Le nom « - » écrit l'image sur la sortie standard, qui ne doit pas être un terminal.\n"
-    "Une option peut aussi s'écrire --option=valeur ; après --, tout est un nom de fichier.\n"
-    "L'image remplace le fichier existant seulement une fois complète.\n"
-    "\n"
-    "Exemples :\n"
-    "  toupie-snap teapot.asc --angle 30 --scale 2 --aspect 4:3 --out teapot.png\n"
-    "  toupie-snap torus.asc --angles 0:359:5 --out images/torus.png\n"
-    "  toupie-snap cube.asc --angles 0:89 --fps 25 --transparent --gif - > cube.gif\n"
-    "\n"
-    "Statut de sortie : 0 si l'image est écrite, 1 si le modèle ou l'image est en échec,\n"
-    "2 si les arguments sont invalides.\n";
-
-const char VERSION[] = "toupie-snap " TOUPIE_VERSION "\n";
-
 // Long options only, apart from -h; their codes stay clear of the letters.
 enum : int {
     OPTION_OUT = 256,
     OPTION_GIF,
+    OPTION_APNG,
+    OPTION_Y4M,
     OPTION_ANGLE,
     OPTION_ANGLES,
     OPTION_SCALE,
+    OPTION_SIZE,
     OPTION_ASPECT,
     OPTION_FPS,
+    OPTION_FIT,
     OPTION_TRANSPARENT,
     OPTION_VERSION
 };
 
-const option OPTIONS[] = {
-    {"out", required_argument, nullptr, OPTION_OUT},
-    {"gif", required_argument, nullptr, OPTION_GIF},
-    {"angle", required_argument, nullptr, OPTION_ANGLE},
-    {"angles", required_argument, nullptr, OPTION_ANGLES},
-    {"scale", required_argument, nullptr, OPTION_SCALE},
-    {"aspect", required_argument, nullptr, OPTION_ASPECT},
-    {"fps", required_argument, nullptr, OPTION_FPS},
-    {"transparent", no_argument, nullptr, OPTION_TRANSPARENT},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, OPTION_VERSION},
-    {nullptr, 0, nullptr, 0},
+// Every option once: getopt's table, the help's lines and the manual's entries
+// (checked by the tests) come from here.
+const OptionSnap OPTIONS_SNAP[] = {
+    {"out", "IMAGE.png", 0, OPTION_OUT,
+     "l'image à l'angle A, en PNG à palette (les index de l'image) ;\n"
+     "avec --angles, une image par angle : IMAGE-000.png, IMAGE-001.png...\n"
+     "(sur « - », les PNG l'un après l'autre, pour ffmpeg -f image2pipe)"},
+    {"gif", "TOUR.gif", 0, OPTION_GIF,
+     "un GIF animé qui boucle : un tour complet au rythme de l'affichage\n"
+     "(70,086 images par seconde, montrées à 50 par seconde), ou les angles\n"
+     "de --angles"},
+    {"apng", "TOUR.png", 0, OPTION_APNG,
+     "un PNG animé qui boucle, sans perte : un tour complet (360 images) ou\n"
+     "les angles de --angles, au vrai rythme de l'affichage (délais de 14 et\n"
+     "15 ms en alternance)"},
+    {"y4m", "VIDEO.y4m", 0, OPTION_Y4M,
+     "une vidéo YUV4MPEG2 (4:2:0) pour ffmpeg, mpv ou x264 : un tour complet\n"
+     "(360 images) ou les angles de --angles, à 70,086 images par seconde,\n"
+     "en 320x200 montré en 4:3 (pixels de 5:6)"},
+    {"angle", "A", 0, OPTION_ANGLE, "angle en degrés entiers, 0 par défaut, ramené entre 0 et 359"},
+    {"angles", "DEBUT:FIN[:PAS]", 0, OPTION_ANGLES,
+     "les angles de DEBUT à FIN compris, de PAS en PAS (1 par défaut, -1\n"
+     "si FIN est avant DEBUT), en degrés entiers ; 3600 images au plus"},
+    {"fps", "N", 0, OPTION_FPS,
+     "les images par seconde du GIF, de 1 à 50 (50 par défaut) : le délai\n"
+     "d'une image de GIF est en centièmes, 100/N arrondi ; quand il ne\n"
+     "tombe pas juste, le rythme gardé est dit"},
+    {"scale", "N", 0, OPTION_SCALE,
+     "chaque pixel en un carré de N x N pixels (le plus proche), de 1 à 8"},
+    {"size", "LxH", 0, OPTION_SIZE,
+     "l'image en L x H pixels (de 1 à 8192) : la forme de --aspect aussi\n"
+     "grande qu'elle y tient, au pixel le plus proche, centrée sur la couleur\n"
+     "de la bordure ; exacte quand chaque pixel y prend un nombre entier de\n"
+     "pixels (1600x1200 en 4:3 ; 640x400 ou 1920x1200 en 16:10)"},
+    {"aspect", "F", 0, OPTION_ASPECT,
+     "4:3 (la forme de l'écran ; par défaut pour le GIF et le PNG animé) ou\n"
+     "16:10 (les pixels de l'image ; par défaut pour le PNG et la vidéo, qui\n"
+     "disent que leurs pixels se montrent en 5:6)"},
+    {"fit", nullptr, 0, OPTION_FIT,
+     "le modèle centré et mis à la taille de l'image, quelle que soit la\n"
+     "sienne (le visualiseur le montre à sa propre taille)"},
+    {"transparent", nullptr, 0, OPTION_TRANSPARENT,
+     "la bordure de l'image (sa couleur 0) transparente, en PNG et en GIF"},
+    {"help", nullptr, 'h', 'h', "affiche cette aide"},
+    {"version", nullptr, 0, OPTION_VERSION, "affiche la version"},
 };
+
+std::string usage_complet() {
+    std::string u =
+        "Usage : toupie-snap FICHIER.asc [--angle A] --out IMAGE.png\n"
+        "        toupie-snap FICHIER.asc --angles DEBUT:FIN[:PAS] --out IMAGE.png\n"
+        "        toupie-snap FICHIER.asc [--angles DEBUT:FIN[:PAS]] [--fps N] --gif TOUR.gif\n"
+        "        toupie-snap FICHIER.asc [--angles DEBUT:FIN[:PAS]] --apng TOUR.png\n"
+        "        toupie-snap FICHIER.asc [--angles DEBUT:FIN[:PAS]] --y4m VIDEO.y4m\n"
+        "        toupie-snap --help | --version\n"
+        "Avec chacune : [--scale N | --size LxH] [--aspect F] [--fit] [--transparent].\n"
+        "\n"
+        "Lit le modèle FICHIER.asc comme le visualiseur et écrit ses images :\n";
+    constexpr std::size_t COLONNE = 19; // of the explanations
+    for (const OptionSnap& o : OPTIONS_SNAP) {
+        std::string tete = o.court != 0 ? std::string("  -") + static_cast<char>(o.court) + ", --"
+                                        : std::string("  --");
+        tete += o.nom;
+        if (o.valeur != nullptr) tete += std::string(" ") + o.valeur;
+        if (tete.size() + 1 >= COLONNE) {
+            tete += "\n";
+            tete += std::string(COLONNE, ' ');
+        } else {
+            tete += std::string(COLONNE - tete.size(), ' ');
+        }
+        u += tete;
+        for (const char* c = o.aide; *c != '\0'; ++c) {
+            u += *c;
+            if (*c == '\n') u += std::string(COLONNE, ' ');
+        }
+        u += '\n';
+    }
+    u += "\n"
+         "Le nom « - » écrit sur la sortie standard, qui ne doit pas être un terminal.\n"
+         "Une option peut aussi s'écrire --option=valeur ; après --, tout est un nom de fichier.\n"
+         "L'image remplace le fichier existant seulement une fois complète.\n"
+         "Sans --fit, le modèle est à sa taille, comme le visualiseur le montre : des\n"
+         "points à moins de 37 unités de son origine tiennent dans la hauteur de l'image.\n"
+         "\n"
+         "Exemples :\n"
+         "  toupie-snap teapot.asc --angle 30 --scale 2 --aspect 4:3 --out teapot.png\n"
+         "  toupie-snap torus.asc --angles 0:359:5 --out images/torus.png\n"
+         "  toupie-snap cube.asc --angles 0:89 --fps 25 --transparent --gif - > cube.gif\n"
+         "  toupie-snap teapot.asc --y4m - | ffmpeg -i - teapot.mp4\n"
+         "  toupie-snap teapot.asc --size 1920x1080 --y4m - | ffmpeg -i - teapot.mp4\n"
+         "  toupie-snap teapot.asc --y4m - | mpv -\n"
+         "  toupie-snap teapot.asc --angles 0:359 --out - |\n"
+         "      ffmpeg -f image2pipe -framerate 70.086 -i - teapot.mkv\n"
+         "  toupie-snap mon.asc --fit --size 800x600 --apng mon.png\n"
+         "\n"
+         "Statut de sortie : 0 si l'image est écrite, 1 si le modèle ou l'image est en échec,\n"
+         "2 si les arguments sont invalides.\n"
+         "\n" TOUPIE_ANOMALIES;
+    return u;
+}
+
+const char VERSION[] = "toupie-snap " TOUPIE_VERSION "\n" TOUPIE_DROITS;
+
+// getopt's table, from the list above.
+std::vector<option> table_getopt() {
+    std::vector<option> t;
+    for (const OptionSnap& o : OPTIONS_SNAP)
+        t.push_back(
+            {o.nom, o.valeur != nullptr ? required_argument : no_argument, nullptr, o.code});
+    t.push_back({nullptr, 0, nullptr, 0});
+    return t;
+}
+const std::vector<option> OPTIONS = table_getopt();
 
 // Where the value of each option that takes one goes.
 struct Champ {
@@ -98,9 +162,10 @@ struct Champ {
 };
 constexpr Champ CHAMPS[] = {
     {OPTION_OUT, &Options::png},       {OPTION_GIF, &Options::gif},
+    {OPTION_APNG, &Options::apng},     {OPTION_Y4M, &Options::y4m},
     {OPTION_ANGLE, &Options::angle},   {OPTION_ANGLES, &Options::serie},
-    {OPTION_SCALE, &Options::echelle}, {OPTION_ASPECT, &Options::forme},
-    {OPTION_FPS, &Options::rythme},
+    {OPTION_SCALE, &Options::echelle}, {OPTION_SIZE, &Options::taille},
+    {OPTION_ASPECT, &Options::forme},  {OPTION_FPS, &Options::rythme},
 };
 
 const char** valeur_de(Options& o, int code) {
@@ -201,7 +266,9 @@ constexpr Extension EXTENSIONS[] = {
     {".ico", "ICO"},        {".tga", "TGA"},       {".pcx", "PCX"},     {".ppm", "PNM"},
     {".pgm", "PNM"},        {".pbm", "PNM"},       {".pnm", "PNM"},     {".xpm", "XPM"},
     {".xbm", "XBM"},        {".qoi", "QOI"},       {".mng", "MNG"},     {".pdf", "PDF"},
-    {".eps", "PostScript"}, {".ps", "PostScript"},
+    {".eps", "PostScript"}, {".ps", "PostScript"}, {".apng", "PNG"},    {".y4m", "YUV4MPEG2"},
+    {".mp4", "MP4"},        {".mkv", "Matroska"},  {".webm", "WebM"},   {".avi", "AVI"},
+    {".mov", "QuickTime"},
 };
 
 const char* format_de(const char* chemin) {
@@ -230,14 +297,34 @@ int affiche(const char* contenu, const char* quoi) {
     return EXIT_SUCCESS;
 }
 
+// LxH, each from 1 to SNAP_TAILLE_MAX.
+bool lit_taille(const char* t, int& largeur, int& hauteur) {
+    const char* x = std::strchr(t, 'x');
+    if (x == nullptr) return false;
+    const std::string l(t, x);
+    long vl = 0, vh = 0;
+    if (l.empty() || l[0] == '+' || l[0] == '-' || x[1] == '+' || x[1] == '-' ||
+        !lit_entier(l.c_str(), vl) || !lit_entier(x + 1, vh))
+        return false;
+    if (vl < 1 || vl > SNAP_TAILLE_MAX || vh < 1 || vh > SNAP_TAILLE_MAX) return false;
+    largeur = static_cast<int>(vl);
+    hauteur = static_cast<int>(vh);
+    return true;
+}
+
 // The values of the options, once it is known which go together.
 int lit_valeurs(Options& o) {
-    const bool png = o.png != nullptr;
+    const bool png = o.genre == Genre::png;
+    const bool gif = o.genre == Genre::gif;
     if (o.angle != nullptr && !png)
-        return usage("--angle ne va qu'avec --out (le GIF fait le tour)");
+        return usage("--angle ne va qu'avec --out (les animations font le tour)");
     if (o.angle != nullptr && o.serie != nullptr)
         return usage("--angle et --angles ne vont pas ensemble");
-    if (o.rythme != nullptr && png) return usage("--fps ne va qu'avec --gif");
+    if (o.rythme != nullptr && !gif) return usage("--fps ne va qu'avec --gif");
+    if (o.echelle != nullptr && o.taille != nullptr)
+        return usage("--scale et --size ne vont pas ensemble");
+    if (o.genre == Genre::y4m && o.format.transparent)
+        return usage("--transparent ne va pas avec --y4m : une vidéo YUV n'a pas de transparence");
     long v = 0;
     if (o.angle != nullptr) {
         if (!lit_entier(o.angle, v))
@@ -249,6 +336,9 @@ int lit_valeurs(Options& o) {
             return usage(texte("angles invalides : « %s » (%s)", o.serie, pourquoi.c_str()));
     } else if (png) {
         o.angles = {0};
+    } else if (!gif) {
+        for (std::int16_t a = 0; a < 360; ++a) // one turn, one degree a retrace
+            o.angles.push_back(a);
     } // a GIF's whole turn once its pace is known, below
     if (o.echelle != nullptr) {
         if (!lit_entier(o.echelle, v) || v < 1 || v > SNAP_ECHELLE_MAX)
@@ -256,7 +346,17 @@ int lit_valeurs(Options& o) {
                                SNAP_ECHELLE_MAX));
         o.format.echelle = static_cast<int>(v);
     }
-    o.format.quatre_tiers = !png;
+    if (o.taille != nullptr) {
+        if (!lit_taille(o.taille, o.format.largeur, o.format.hauteur))
+            return usage(texte("taille invalide : « %s » (LxH, de 1 à %d pixels chacun, comme "
+                               "1920x1080)",
+                               o.taille, SNAP_TAILLE_MAX));
+        if (o.genre == Genre::y4m && (o.format.largeur % 2 != 0 || o.format.hauteur % 2 != 0))
+            return usage(texte("taille invalide pour --y4m : « %s » (une vidéo 4:2:0 a une "
+                               "largeur et une hauteur paires)",
+                               o.taille));
+    }
+    o.format.quatre_tiers = gif || o.genre == Genre::apng;
     if (o.forme != nullptr) {
         if (std::strcmp(o.forme, "4:3") != 0 && std::strcmp(o.forme, "16:10") != 0)
             return usage(texte("forme invalide : « %s » (4:3 ou 16:10)", o.forme));
@@ -283,29 +383,28 @@ int lit_valeurs(Options& o) {
 
 // The names of the pictures, checked before anything is read or written.
 int verifie_images(Options& o) {
-    const bool png = o.png != nullptr;
-    const char* image = png ? o.png : o.gif;
+    const bool png = o.genre == Genre::png;
+    const char* image = o.image;
     const bool standard = std::strcmp(image, SNAP_SORTIE_STANDARD) == 0;
-    if (standard && png && o.serie != nullptr)
-        return usage("--angles écrit plusieurs fichiers PNG : « - » n'en tient qu'un "
-                     "(un GIF de ces angles va sur la sortie standard)");
     if (standard && isatty(STDOUT_FILENO) == 1)
         return usage("la sortie standard est un terminal, où une image n'a pas sa place : "
                      "redirigez-la vers un fichier ou un tube");
     const char* format = standard ? nullptr : format_de(image);
-    const char* attendu = png ? "PNG" : "GIF";
+    const char* attendus[] = {"PNG", "GIF", "PNG", "YUV4MPEG2"};
+    const char* options[] = {"--out", "--gif", "--apng", "--y4m"};
+    const char* attendu = attendus[static_cast<int>(o.genre)];
     if (format != nullptr && std::strcmp(format, attendu) != 0) {
         return usage(texte("« %s » a l'extension d'un %s, mais %s écrit un %s", image, format,
-                           png ? "--out" : "--gif", attendu));
+                           options[static_cast<int>(o.genre)], attendu));
     }
-    if (png && o.serie != nullptr) {
+    if (png && o.serie != nullptr && !standard) {
         for (std::size_t k = 0; k < o.angles.size(); ++k)
             o.images.push_back(nom_numerote(o.png, k, o.angles.size()));
-    } else if (png) {
-        o.images = {o.png};
+    } else {
+        o.images = {image}; // on "-", a series is a stream of PNG files
     }
     if (standard) return -1;
-    for (const std::string& nom : png ? o.images : std::vector<std::string>{o.gif}) {
+    for (const std::string& nom : o.images) {
         if (meme_fichier(nom.c_str(), o.modele)) {
             return usage(
                 texte("« %s » est le fichier modèle lui-même : il serait écrasé", nom.c_str()));
@@ -315,6 +414,10 @@ int verifie_images(Options& o) {
 }
 
 } // namespace
+
+std::vector<OptionSnap> options_snap() {
+    return {std::begin(OPTIONS_SNAP), std::end(OPTIONS_SNAP)};
+}
 
 std::string nom_numerote(const std::string& nom, std::size_t k, std::size_t nombre) {
     int chiffres = 3;
@@ -328,7 +431,7 @@ std::string nom_numerote(const std::string& nom, std::size_t k, std::size_t nomb
 
 int lit_options(int argc, char** argv, Options& o) {
     if (argc < 2) {
-        std::fputs(USAGE, stderr);
+        std::fputs(usage_complet().c_str(), stderr);
         return SNAP_STATUT_USAGE;
     }
     // --help and --version, anywhere before --, win over any fault of the others.
@@ -341,7 +444,7 @@ int lit_options(int argc, char** argv, Options& o) {
     // The file names in their order, before and after the options ("-" first in
     // the list: whatever POSIXLY_CORRECT says), and all that follows --.
     std::vector<const char*> fichiers;
-    for (int c; (c = getopt_long(argc, argv, "-:h", OPTIONS, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, "-:h", OPTIONS.data(), nullptr)) != -1;) {
         if (const char** valeur = valeur_de(o, c)) {
             if (*valeur != nullptr) note(texte("%s est donné deux fois", nom_option(c).c_str()));
             *valeur = optarg;
@@ -357,6 +460,9 @@ int lit_options(int argc, char** argv, Options& o) {
             break;
         case OPTION_TRANSPARENT:
             o.format.transparent = true;
+            break;
+        case OPTION_FIT:
+            o.ajuste = true;
             break;
         case ':':
             note(texte("%s demande une valeur", nom_option(optopt).c_str()));
@@ -374,7 +480,7 @@ int lit_options(int argc, char** argv, Options& o) {
         }
         }
     }
-    if (demande == 'h') return affiche(USAGE, "l'aide");
+    if (demande == 'h') return affiche(usage_complet().c_str(), "l'aide");
     if (demande == OPTION_VERSION) return affiche(VERSION, "la version");
     if (!faute.empty()) return usage(faute);
 
@@ -384,10 +490,19 @@ int lit_options(int argc, char** argv, Options& o) {
     if (fichiers.size() > 1) {
         return usage(texte("un seul fichier modèle à la fois (« %s » en trop)", fichiers[1]));
     }
-    if (o.png != nullptr && o.gif != nullptr) return usage("--out et --gif ne vont pas ensemble");
-    if (o.png == nullptr && o.gif == nullptr) {
-        return usage("il faut --out IMAGE.png ou --gif TOUR.gif");
+    const char* donnees[] = {o.png, o.gif, o.apng, o.y4m};
+    const char* noms[] = {"--out", "--gif", "--apng", "--y4m"};
+    int premiere = -1;
+    for (int k = 0; k < 4; ++k) {
+        if (donnees[k] == nullptr) continue;
+        if (premiere >= 0)
+            return usage(texte("%s et %s ne vont pas ensemble", noms[premiere], noms[k]));
+        premiere = k;
     }
+    if (premiere < 0)
+        return usage("il faut --out IMAGE.png, --gif TOUR.gif, --apng TOUR.png ou --y4m -");
+    o.genre = static_cast<Genre>(premiere);
+    o.image = donnees[premiere];
     const int statut = lit_valeurs(o);
     return statut >= 0 ? statut : verifie_images(o);
 }

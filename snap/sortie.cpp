@@ -10,21 +10,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/signaux.h"
+
 namespace toupie {
 
 namespace {
 
-// The signals whose default action ends the program, besides the real-time
-// ones: each removes the temporary file first, then ends it as it would have.
-constexpr int SIGNAUX_FIN[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                               SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
-                               SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                               SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
-// Those that a fault of the program itself raises: never held.
-bool faute(int sig) {
-    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
-           sig == SIGSYS || sig == SIGABRT;
-}
+// Each ending signal (signaux.h) removes the temporary file first, then ends
+// the program as it would have; those of a fault are never held.
+using plateforme::SIGNAUX_FIN;
 
 // The temporary file of an export under way, for the signal handler.
 char temporaire_en_cours[4096] = "";
@@ -64,7 +58,7 @@ void prepare_surveillance() {
     sigemptyset(&asynchrones);
     sigemptyset(&tous_fin);
     pour_chaque_signal_fin([](int sig) {
-        if (!faute(sig)) sigaddset(&asynchrones, sig);
+        if (!plateforme::signal_de_faute(sig)) sigaddset(&asynchrones, sig);
         sigaddset(&tous_fin, sig);
     });
     struct sigaction sa = {};
@@ -128,7 +122,7 @@ std::filesystem::path dossier_de(const std::string& cible) {
 
 // Opens the temporary file beside the target, with the mode of the file it
 // replaces or the one a new file gets; err tells why it could not.
-std::FILE* ouvre_temporaire(Sortie& s, bool existe, mode_t ancien, int& err) {
+std::FILE* ouvre_temporaire(Destination& s, bool existe, mode_t ancien, int& err) {
     const std::filesystem::path cible = s.cible;
     std::string nom = ".";
     nom += cible.filename().string();
@@ -166,7 +160,7 @@ std::FILE* ouvre_temporaire(Sortie& s, bool existe, mode_t ancien, int& err) {
 
 // A file that is not a regular one: a device such as /dev/null or /dev/full
 // is written in place, anything else would block, never end or mean nothing.
-bool ouvre_en_place(Sortie& s, mode_t mode, std::string& erreur) {
+bool ouvre_en_place(Destination& s, mode_t mode, std::string& erreur) {
     const std::string refus = "impossible d'écrire " + entre_guillemets(s.nom) + " : c'est ";
     if (!S_ISCHR(mode)) {
         erreur = refus + nature_du_fichier(mode) + ", et non un fichier qu'une image remplace";
@@ -213,8 +207,8 @@ std::string sortie_echec(const std::string& nom, int err) {
     return "impossible d'écrire " + ou + " : " + std::strerror(err != 0 ? err : EIO);
 }
 
-bool sortie_ouvre(const char* chemin, Sortie& s, std::string& erreur) {
-    s = Sortie{};
+bool destination_ouvre(const char* chemin, Destination& s, std::string& erreur) {
+    s = Destination{};
     s.nom = chemin;
     if (s.nom == SNAP_SORTIE_STANDARD) {
         s.f = stdout;
@@ -247,7 +241,7 @@ bool sortie_ouvre(const char* chemin, Sortie& s, std::string& erreur) {
     return false;
 }
 
-bool sortie_termine(Sortie& s, bool ok, std::string& erreur) {
+bool destination_termine(Destination& s, bool ok, std::string& erreur) {
     int err = errno; // that of a failed write, if one failed before
     bool flux = std::ferror(s.f) == 0;
     if (std::fflush(s.f) != 0) {

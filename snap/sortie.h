@@ -10,7 +10,7 @@ namespace toupie {
 // The name that stands for the standard output.
 constexpr char SNAP_SORTIE_STANDARD[] = "-";
 
-struct Sortie {
+struct Destination {
     std::FILE* f = nullptr;
     std::string nom;        // as given, for the messages
     std::string cible;      // links followed
@@ -22,12 +22,12 @@ struct Sortie {
 // program; a character device that is not a terminal is written in place;
 // anything else (a pipe, a socket, a folder) is refused. On failure returns
 // false with a French message in `erreur`.
-bool sortie_ouvre(const char* chemin, Sortie& s, std::string& erreur);
+bool destination_ouvre(const char* chemin, Destination& s, std::string& erreur);
 
 // Closes the output and tells whether everything reached it; only then does
 // the picture take the target's place. `ok` false (the encoder failed, with
 // its message already in `erreur`) leaves the target as it was.
-bool sortie_termine(Sortie& s, bool ok, std::string& erreur);
+bool destination_termine(Destination& s, bool ok, std::string& erreur);
 
 // "impossible d'écrire « nom » : reason", or the same for the standard output.
 std::string sortie_echec(const std::string& nom, int err);

@@ -3,7 +3,8 @@
 #   1. the fuzzing harnesses of fuzz/, built with clang, ASan and UBSan: every
 #      seed and regression file replayed by the plain replay programs, then
 #      each fuzzer for a bounded time (all at once);
-#   2. clang-tidy over the program's own sources, with the checks of .clang-tidy;
+#   2. clang-tidy over the program's own sources, every folder of them (the
+#      list comes from git, see liste_tidy), with the checks of .clang-tidy;
 #   3. the layout of every C++ file against .clang-format.
 # Any finding fails the run. Findings are written under build/fuzz/findings/,
 # never into the repository.
@@ -93,6 +94,40 @@ absent() { # program package
     failures+=("$1 not installed")
 }
 
+# The C++ files clang-tidy reads, from git's list (a new folder is in it at
+# once): each is checked with the compile commands of the build that compiles
+# it, or set aside here by name, with its reason. A file in neither (no build
+# compiles it) fails the checks: no folder drops out unseen.
+#   debug build     every folder of the program (model, geometry, render,
+#                   platform and all its rooms, app, snap, tools)
+#   fuzz build      fuzz/, when the harnesses were built (part fuzz)
+#   emscripten      platform/web/, when the page was built (preset web)
+#   set aside       tests/ and bench/: not the program
+declare -a tidy_debug=() tidy_fuzz=() tidy_web=() tidy_ecartes=() tidy_orphelins=()
+liste_tidy() {
+    local compiles=() f
+    [ -f build/debug/compile_commands.json ] &&
+        mapfile -t compiles < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' build/debug/compile_commands.json)
+    local -A dans_debug=()
+    for f in "${compiles[@]}"; do dans_debug[$f]=1; done
+    while IFS= read -r f; do
+        case $f in
+        tests/* | bench/*) tidy_ecartes+=("$f") ;;
+        fuzz/*) tidy_fuzz+=("$f") ;;
+        platform/web/*) tidy_web+=("$f") ;;
+        *) if [ -n "${dans_debug[$root/$f]:-}" ]; then tidy_debug+=("$f"); else tidy_orphelins+=("$f"); fi ;;
+        esac
+    done < <(git ls-files -co --exclude-standard -- '*.cpp' | sort)
+}
+
+# The anchored regular expression of these files, for run-clang-tidy.
+motif() {
+    local f alternatives=()
+    for f in "$@"; do alternatives+=("$(printf '%s' "$f" | sed 's/[.+]/\\&/g')"); done
+    local IFS='|'
+    printf '^%s/(%s)$' "$root" "${alternatives[*]}"
+}
+
 run_tidy() {
     local tidy
     # Debian names the script after clang's version, and links the plain name in some releases.
@@ -105,22 +140,48 @@ run_tidy() {
     if [ ! -f build/debug/compile_commands.json ]; then
         cmake --preset debug >/dev/null
     fi
-    local dirs='(model|geometry|render|platform|app|snap|tools)'
-    say "clang-tidy on $dirs/*.cpp"
+    liste_tidy
+    if [ ${#tidy_orphelins[@]} -gt 0 ]; then
+        say "no build compiles these, clang-tidy cannot read them: ${tidy_orphelins[*]}"
+        failures+=("clang-tidy: ${#tidy_orphelins[@]} files of no build (add them to one, or set them aside in tools/checks.sh)")
+    fi
+    say "clang-tidy on ${#tidy_debug[@]} files of the debug build"
     # run-clang-tidy forces colours; the log is kept plain (pipefail keeps its status).
     local status=0 headers="^$root/(model|geometry|render|platform|app|snap|tools|fuzz)/"
+    local lus=${#tidy_debug[@]}
     $tidy -p build/debug -quiet -j "$jobs" -header-filter="$headers" \
-        "^$root/$dirs/[^/]*\.cpp\$" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >build/clang-tidy.log ||
+        "$(motif "${tidy_debug[@]}")" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >build/clang-tidy.log ||
         status=$?
     # The harnesses, from the fuzz build's compile commands when it ran.
-    if [ -f build/fuzz/compile_commands.json ]; then
-        say "clang-tidy on fuzz/*.cpp"
+    if [ -f build/fuzz/compile_commands.json ] && [ ${#tidy_fuzz[@]} -gt 0 ]; then
+        say "clang-tidy on ${#tidy_fuzz[@]} files of the fuzz build"
         $tidy -p build/fuzz -quiet -j "$jobs" -header-filter="$headers" \
-            "^$root/fuzz/[^/]*\.cpp\$" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >>build/clang-tidy.log ||
+            "$(motif "${tidy_fuzz[@]}")" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >>build/clang-tidy.log ||
             status=$?
+        lus=$((lus + ${#tidy_fuzz[@]}))
+    else
+        summary+=("clang-tidy: ${#tidy_fuzz[@]} files of fuzz/ not read (no fuzz build)")
+    fi
+    # The page's files, from its build's compile commands when it was built.
+    # clang reads them as emscripten compiles them: its target and its headers.
+    # Under that target bugprone-dynamic-static-initializers takes every extern
+    # declaration of a header for a definition: left out there.
+    local racine_em
+    racine_em=$(em-config CACHE 2>/dev/null || true)
+    if [ -f build/emscripten/compile_commands.json ] && [ ${#tidy_web[@]} -gt 0 ] &&
+        [ -d "$racine_em/sysroot" ]; then
+        say "clang-tidy on ${#tidy_web[@]} files of the page's build"
+        $tidy -p build/emscripten -quiet -j "$jobs" -header-filter="$headers" \
+            -extra-arg=--target=wasm32-unknown-emscripten -extra-arg="--sysroot=$racine_em/sysroot" \
+            -extra-arg=-D__EMSCRIPTEN__ -checks=-bugprone-dynamic-static-initializers \
+            "$(motif "${tidy_web[@]}")" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >>build/clang-tidy.log ||
+            status=$?
+        lus=$((lus + ${#tidy_web[@]}))
+    else
+        summary+=("clang-tidy: ${#tidy_web[@]} files of platform/web/ not read (no page build)")
     fi
     if [ "$status" -eq 0 ]; then
-        summary+=("clang-tidy: clean")
+        summary+=("clang-tidy: clean, $lus files read (${#tidy_ecartes[@]} of tests/ and bench/ set aside)")
     else
         grep -E 'error:|warning:' build/clang-tidy.log | grep -v '^Suppressed' | sort -u >&2 || true
         failures+=("clang-tidy (log: build/clang-tidy.log)")

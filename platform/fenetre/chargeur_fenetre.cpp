@@ -2,11 +2,11 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "platform/coeur.h"
-#include "platform/installation.h"
+#include "platform/affichage.h"
+#include "platform/fenetre/bureau.h"
+#include "platform/fin.h"
 
 namespace toupie::plateforme {
 
@@ -14,19 +14,10 @@ const char* module_fenetre = nullptr;
 
 namespace {
 
-const Sortie* fenetre = nullptr; // the module's window, once loaded
+const Afficheur* fenetre = nullptr; // the module's window, once loaded
 bool essaye = false;
 
-// Whether a desktop may be there at all: the module makes sure of it.
-bool bureau_annonce() {
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* valeur = std::getenv(v);
-        if (valeur != nullptr && *valeur != '\0') return true;
-    }
-    return std::getenv("SDL_VIDEODRIVER") != nullptr;
-}
-
-const Sortie* charge() {
+const Afficheur* charge() {
     if (essaye) return fenetre;
     essaye = true;
     const std::string chemin = module_fenetre != nullptr ? module_fenetre : chemin_module_fenetre();
@@ -34,17 +25,17 @@ const Sortie* charge() {
     // Never unloaded: SDL and the X library keep state until the program ends.
     void* module = dlopen(chemin.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) return nullptr;
-    using Entree = const Sortie* (*)();
-    const auto entree = reinterpret_cast<Entree>(dlsym(module, "toupie_sortie_fenetre"));
+    using Entree = const Afficheur* (*)();
+    const auto entree = reinterpret_cast<Entree>(dlsym(module, "toupie_afficheur_fenetre"));
     fenetre = entree != nullptr ? entree() : nullptr;
     // The module's objects, made at its loading, are destroyed at exit before
     // what was registered earlier runs: the window is closed before them.
-    if (fenetre != nullptr) std::atexit(affichage_ferme);
+    if (fenetre != nullptr) fin_avant_le_reste();
     return fenetre;
 }
 
 bool ouvre() {
-    const Sortie* f = bureau_annonce() ? charge() : nullptr;
+    const Afficheur* f = bureau_annonce().possible() ? charge() : nullptr;
     return f != nullptr && f->ouvre();
 }
 
@@ -63,9 +54,9 @@ void ferme() {
 } // namespace
 
 void prepare_fenetre() {
-    if (bureau_annonce()) charge();
+    if (bureau_annonce().possible()) charge();
 }
 
-const Sortie sortie_fenetre_chargee{"fenetre", ouvre, montre, touche, ferme};
+const Afficheur afficheur_fenetre_charge{"fenetre", ouvre, montre, touche, ferme};
 
 } // namespace toupie::plateforme

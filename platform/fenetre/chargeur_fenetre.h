@@ -6,18 +6,27 @@
 // display that does not answer.
 #pragma once
 
+#include <string>
+
 #include "platform/affichage.h"
 
 namespace toupie::plateforme {
 
-extern const Sortie sortie_fenetre_chargee;
+extern const Afficheur afficheur_fenetre_charge;
 
 // Loads the module ahead of the window's opening when a display may be
 // reachable (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER set); nothing otherwise.
 void prepare_fenetre();
 
 // The module to load; nullptr (the program's case): found from where the
-// program is (installation.h). Set by benchmarks that live elsewhere in the build.
+// program is (chemin_module_fenetre). Set by benchmarks that live elsewhere in the build.
 extern const char* module_fenetre;
+
+// Where the platform has the window module (platform/linux/installation.cpp);
+// empty when there is none to try. For an installed program, beside it in the
+// tree it was installed with, found from the executable itself; for the
+// program of a build tree, the build's. Nothing from outside (environment,
+// arguments) takes part in the path.
+std::string chemin_module_fenetre();
 
 } // namespace toupie::plateforme

@@ -14,7 +14,6 @@
 #include <poll.h>
 #include <setjmp.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -26,16 +25,18 @@
 #include <cstring>
 
 #include "platform/fenetre/fenetre.h"
+#include "platform/fenetre/icone.h" // made at build time
 
 #include "platform/echelle.h"
+#include "platform/fenetre/bureau.h"
+#include "platform/monotone.h"
 #include "platform/vga.h"
 
 namespace toupie::plateforme {
 
 namespace {
 
-constexpr int HAUTEUR_43 = 240;    // the picture's height at the monitor's aspect
-constexpr int FACTEUR = 3;         // the window's size at the start
+constexpr int FACTEUR = 3;         // the window's size at the start, HAUTEUR_43 rows a time
 constexpr int ATTENTE_X_MS = 2000; // for the X server's first answer, even over a slow link
 
 SDL_Window* fenetre = nullptr;
@@ -73,7 +74,7 @@ struct Pas {
 };
 
 // The layout for the current window size, and what the window shows.
-struct Cadre {
+struct Disposition {
     int largeur = 0, hauteur = 0; // the window's pixels
     SDL_Rect image{};             // where the picture goes
     std::vector<Pas> colonnes, rangees;
@@ -82,7 +83,7 @@ struct Cadre {
     unsigned char memoire[TAILLE_VGA]{}; // the picture shown, and its colours
     std::uint8_t palette[256][3]{};
 };
-Cadre cadre;
+Disposition cadre;
 SDL_Surface* intermediaire = nullptr; // when the window's pixels are not 4 bytes of 8-bit channels
 bool expose = false;                  // uncovered: the window's pixels are to be sent whole
 const void* pixels_vus = nullptr;     // the window's pixels painted last
@@ -314,13 +315,10 @@ bool serveur_x_repond() {
         _exit(ok ? 0 : 1);
     }
     close(tube[1]);
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    const long long fin = t.tv_sec * 1000LL + t.tv_nsec / 1'000'000 + ATTENTE_X_MS;
+    const long long fin = monotone_ms() + ATTENTE_X_MS;
     bool repond = false;
     for (;;) {
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        const long long reste = fin - (t.tv_sec * 1000LL + t.tv_nsec / 1'000'000);
+        const long long reste = fin - monotone_ms();
         pollfd p{tube[0], POLLIN, 0};
         const int n = reste > 0 ? poll(&p, 1, static_cast<int>(reste)) : 0;
         if (n < 0 && errno == EINTR) continue;
@@ -340,13 +338,10 @@ bool fenetre_ouvre() {
     // console (nor, over SSH without X forwarding, the remote machine's), and
     // no library message on the terminal when there is none. SDL_VIDEODRIVER
     // in the environment still has the last word.
-    const auto donnee = [](const char* nom) {
-        const char* v = std::getenv(nom);
-        return v != nullptr && *v != '\0';
-    };
-    const bool wayland = donnee("WAYLAND_DISPLAY");
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
-        const bool x11 = donnee("DISPLAY") && serveur_x_repond();
+    const Bureau bureau = bureau_annonce();
+    const bool wayland = bureau.wayland;
+    if (!bureau.pilote_impose) {
+        const bool x11 = bureau.x11 && serveur_x_repond();
         if (!x11 && !wayland) return false;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
     }
@@ -369,6 +364,13 @@ bool fenetre_ouvre() {
         return false;
     }
     SDL_SetWindowMinimumSize(fenetre, LARGEUR_VGA, HAUTEUR_43);
+    // The program's icon for the task bar (_NET_WM_ICON under X); SDL copies it.
+    if (SDL_Surface* icone = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(ICONE), COTE_ICONE, COTE_ICONE, 32, 4 * COTE_ICONE,
+            SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(fenetre, icone);
+        SDL_FreeSurface(icone);
+    }
     if (SDL_GetWindowSurface(fenetre) == nullptr) {
         libere();
         return false;
@@ -460,8 +462,8 @@ void fenetre_ferme() {
 
 } // namespace
 
-const Sortie sortie_fenetre{"fenetre", fenetre_ouvre, fenetre_montre, fenetre_touche,
-                            fenetre_ferme};
+const Afficheur afficheur_fenetre{"fenetre", fenetre_ouvre, fenetre_montre, fenetre_touche,
+                                  fenetre_ferme};
 
 bool fenetre_capture(std::vector<std::uint32_t>& pixels, int& largeur, int& hauteur) {
     SDL_Surface* s = fenetre != nullptr ? SDL_GetWindowSurface(fenetre) : nullptr;

@@ -8,7 +8,7 @@
 
 namespace toupie::plateforme {
 
-extern const Sortie sortie_fenetre;
+extern const Afficheur afficheur_fenetre;
 
 // For tests: the last picture drawn again and read back before it is shown,
 // 0xAARRGGBB, row after row of the renderer's output.

@@ -2,7 +2,7 @@
 // what the program finds with dlsym (chargeur_fenetre.cpp).
 #include "platform/fenetre/fenetre.h"
 
-extern "C" __attribute__((visibility("default"))) const toupie::plateforme::Sortie*
-toupie_sortie_fenetre() {
-    return &toupie::plateforme::sortie_fenetre;
+extern "C" __attribute__((visibility("default"))) const toupie::plateforme::Afficheur*
+toupie_afficheur_fenetre() {
+    return &toupie::plateforme::afficheur_fenetre;
 }

@@ -21,7 +21,10 @@
 #include <iterator>
 
 #include "platform/console.h"
-#include "platform/linux/reponses.h"
+#include "platform/fin.h"
+#include "platform/signaux.h"
+#include "platform/terminal/console_terminal.h"
+#include "platform/terminal/reponses.h"
 
 namespace toupie {
 
@@ -34,17 +37,9 @@ constexpr char SEQ_PRINCIPAL[] = "\x1b[0m\x1b[?25h\x1b[?1049l"; // colours, curs
 // the terminals that wait for it): what follows is read as text and controls.
 constexpr char SEQ_COUPE[] = "\x18\x1b\\";
 
-// The signals whose default action ends the program, besides the real-time
-// ones: the terminal is given back first, then the same signal ends it.
-constexpr int SIGNAUX_FIN[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                               SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
-                               SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                               SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
-// Those that come from a fault of the program itself rather than from outside.
-bool synchrone(int sig) {
-    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
-           sig == SIGSYS || sig == SIGABRT;
-}
+// At each ending signal (signaux.h) the terminal is given back first, then
+// the same signal ends the program.
+using plateforme::SIGNAUX_FIN;
 
 } // namespace
 
@@ -254,7 +249,7 @@ struct Retenue {
     Retenue& operator=(const Retenue&) = delete;
 };
 
-void a_la_sortie() {
+void a_la_fin() {
     std::fflush(stdout);
     Retenue r;
     rend_terminal();
@@ -290,10 +285,10 @@ void prepare() {
         brut.c_cc[VMIN] = 1;
         brut.c_cc[VTIME] = 0;
     }
-    std::atexit(a_la_sortie);
+    plateforme::fin_inscrit(a_la_fin);
     sigemptyset(&asynchrones);
     for (const int sig : SIGNAUX_FIN)
-        if (!synchrone(sig)) sigaddset(&asynchrones, sig);
+        if (!plateforme::signal_de_faute(sig)) sigaddset(&asynchrones, sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
         sigaddset(&asynchrones, sig);
     sigaddset(&asynchrones, SIGTSTP);
@@ -417,11 +412,6 @@ bool console_ecrit(std::FILE* flux, std::string_view texte) {
 
 bool console_reprise() {
     return reprise.exchange(false);
-}
-
-bool console_sequences() {
-    prepare();
-    return sequences;
 }
 
 std::int16_t console_getch() {

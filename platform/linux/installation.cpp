@@ -1,6 +1,7 @@
 // Given by the build (see CMakeLists.txt): the build tree's own paths, and the
 // paths of an install relative to its bin folder.
-#include "platform/installation.h"
+#include "platform/console.h"
+#include "platform/fenetre/chargeur_fenetre.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,11 +1,13 @@
 #include "platform/terminal/demi_blocs.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
-#include "platform/terminal/couleurs_256.h"
 #include "platform/echelle.h"
 #include "platform/nombre.h"
+#include "platform/terminal/couleurs_256.h"
 #include "platform/vga.h"
 
 namespace toupie::plateforme {
@@ -15,11 +17,46 @@ namespace {
 constexpr std::uint32_t INCONNUE = 0xFFFFFFFF; // the terminal's own colour, or not known
 constexpr char DEMI_HAUT[] = "\xE2\x96\x80";   // U+2580, upper half block
 
-static_assert(COLONNES_MAX == LARGEUR_VGA && RANGEES_MAX == HAUTEUR_VGA / 2);
+// The most a picture can use: one cell a pixel column, half a cell a pixel row.
+constexpr int COLONNES_MAX = LARGEUR_VGA, RANGEES_MAX = HAUTEUR_VGA / 2;
 
 // Without its size in pixels, a cell is taken as the VGA's text cell: 8x16,
-// two square halves.
+// two square halves; without its size in cells, the terminal as 80x24.
 constexpr int CELLULE_L = 8, CELLULE_H = 16;
+constexpr int LIGNES_DEFAUT = 24, COLONNES_DEFAUT = 80;
+
+// The picture in cells, and what the terminal shows of it.
+struct DemiBlocs {
+    // Where the picture sits, in cells.
+    int x0 = 0, y0 = 0, largeur = 0, rangees = 0;
+    std::vector<int> source_x; // per picture column, the pixel's column
+    std::vector<int> source_y; // per half cell row, the offset of the pixel's row
+
+    // What the terminal shows, per picture cell: upper colour << 32 | lower colour.
+    std::vector<std::uint64_t> cellules, nouvelles;
+    std::uint32_t avant = 0, fond = 0; // the colours in force
+    int curseur_l = -1, curseur_c = -1;
+    struct {
+        std::uint32_t avant, fond;
+        int curseur_l, curseur_c;
+    } garde{}; // the same before the picture being composed
+
+    std::uint8_t palette[256][3]{};
+    bool palette_connue = false;          // forgotten at each layout: the terminal may be another
+    std::uint32_t code[256]{};            // 0xRRGGBB, or the 256-colour index
+    std::uint8_t longueur_couleur[256]{}; // its parameters' length, for the naive count
+};
+
+// The one half-block picture of the terminal.
+DemiBlocs d;
+
+// The terminal's size in cells, 80x24 when it does not say.
+int lignes_de(const Terminal& t) {
+    return t.lignes > 0 && t.colonnes > 0 ? t.lignes : LIGNES_DEFAUT;
+}
+int colonnes_de(const Terminal& t) {
+    return t.lignes > 0 && t.colonnes > 0 ? t.colonnes : COLONNES_DEFAUT;
+}
 
 // Past this many cells a terminal is only erased: painting them would cost more than a picture.
 constexpr long long PEINTURE_MAX = 1 << 18;
@@ -46,28 +83,28 @@ void parametres(bool vraies_couleurs, std::string& s, std::uint32_t code) {
     }
 }
 
-void couleurs(DemiBlocs& d, std::string& s, std::uint32_t avant, std::uint32_t fond) {
+void couleurs(std::string& s, bool vraies_couleurs, std::uint32_t avant, std::uint32_t fond) {
     const bool a = avant != INCONNUE && avant != d.avant;
     const bool f = fond != d.fond;
     if (!a && !f) return;
-    const char* mode = d.vraies_couleurs ? "2;" : "5;";
+    const char* mode = vraies_couleurs ? "2;" : "5;";
     s += "\x1b[";
     if (a) {
         s += "38;";
         s += mode;
-        parametres(d.vraies_couleurs, s, avant);
+        parametres(vraies_couleurs, s, avant);
         d.avant = avant;
     }
     if (f) {
         s += a ? ";48;" : "48;";
         s += mode;
-        parametres(d.vraies_couleurs, s, fond);
+        parametres(vraies_couleurs, s, fond);
         d.fond = fond;
     }
     s += 'm';
 }
 
-void place(DemiBlocs& d, std::string& s, int l, int c) {
+void place(std::string& s, int l, int c) {
     if (l == d.curseur_l && c == d.curseur_c) return;
     if (l == d.curseur_l && c > d.curseur_c && d.curseur_c >= 0) {
         s += "\x1b[";
@@ -95,29 +132,25 @@ void blancs(std::string& s, int l, int c, int n) {
     s.append(static_cast<std::size_t>(n), ' ');
 }
 
-void prend_palette(DemiBlocs& d, const Palette& p) {
+void prend_palette(bool vraies_couleurs, const Palette& p) {
     if (d.palette_connue && std::memcmp(d.palette, p, sizeof d.palette) == 0) return;
     std::memcpy(d.palette, p, sizeof d.palette);
     d.palette_connue = true;
     for (int i = 0; i < 256; ++i) {
-        const std::uint32_t c = d.code[i] = code_de(d.vraies_couleurs, p[i]);
+        const std::uint32_t c = d.code[i] = code_de(vraies_couleurs, p[i]);
         d.longueur_couleur[i] = static_cast<std::uint8_t>(
-            d.vraies_couleurs ? chiffres(static_cast<int>(c >> 16)) +
-                                    chiffres(static_cast<int>((c >> 8) & 0xFF)) +
-                                    chiffres(static_cast<int>(c & 0xFF)) + 2
-                              : chiffres(static_cast<int>(c)));
+            vraies_couleurs ? chiffres(static_cast<int>(c >> 16)) +
+                                  chiffres(static_cast<int>((c >> 8) & 0xFF)) +
+                                  chiffres(static_cast<int>(c & 0xFF)) + 2
+                            : chiffres(static_cast<int>(c)));
     }
 }
 
-} // namespace
-
-void dispose_demi_blocs(DemiBlocs& d, int lignes, int colonnes, int cellule_l, int cellule_h) {
-    if (lignes <= 0 || colonnes <= 0) { // size unknown
-        lignes = 24;
-        colonnes = 80;
-    }
-    d.lignes = lignes;
-    d.colonnes = colonnes;
+// In the terminal's pixels when it tells them: its cells are seldom two squares.
+bool dispose(const Terminal& t) {
+    const int lignes = lignes_de(t), colonnes = colonnes_de(t);
+    int cellule_l = t.cellule_l, cellule_h = t.cellule_h;
+    d.palette_connue = false;
     if (cellule_l <= 0 || cellule_h <= 0) {
         cellule_l = CELLULE_L;
         cellule_h = CELLULE_H;
@@ -142,20 +175,21 @@ void dispose_demi_blocs(DemiBlocs& d, int lignes, int colonnes, int cellule_l, i
     for (int j = 0; j < h; ++j) {
         // Without half blocks both halves show the pixel at the cell's centre.
         const int y =
-            d.demi ? source_de(j, h, HAUTEUR_VGA) : source_de(j / 2, d.rangees, HAUTEUR_VGA);
+            t.demi ? source_de(j, h, HAUTEUR_VGA) : source_de(j / 2, d.rangees, HAUTEUR_VGA);
         d.source_y[static_cast<std::size_t>(j)] = y * LARGEUR_VGA;
     }
     d.cellules.assign(static_cast<std::size_t>(d.largeur) * static_cast<std::size_t>(d.rangees), 0);
     d.nouvelles.assign(d.cellules.size(), 0);
+    return true; // any terminal shows text
 }
 
-std::uint64_t compose_demi_blocs(DemiBlocs& d, std::string& s, const unsigned char* pixels,
-                                 const Palette& palette, bool tout) {
-    prend_palette(d, palette);
+long long compose(const Terminal& t, std::string& s, const unsigned char* pixels,
+                  const Palette& palette, bool tout) {
+    prend_palette(t.vraies_couleurs, palette);
     d.garde = {d.avant, d.fond, d.curseur_l, d.curseur_c};
     std::uint64_t naifs = 4; // the clear
     if (tout) {
-        efface_a_la_bordure(s, palette, d.vraies_couleurs, d.bce, d.lignes, d.colonnes,
+        efface_a_la_bordure(s, palette, t.vraies_couleurs, t.bce, lignes_de(t), colonnes_de(t),
                             {d.x0, d.y0, d.largeur, d.rangees});
         d.avant = INCONNUE;
         d.fond = d.code[0];
@@ -176,19 +210,36 @@ std::uint64_t compose_demi_blocs(DemiBlocs& d, std::string& s, const unsigned ch
             const std::uint64_t v = static_cast<std::uint64_t>(h) << 32 | b;
             d.nouvelles[i] = v;
             if (!tout && d.cellules[i] == v) continue;
-            place(d, s, l, d.x0 + c);
+            place(s, l, d.x0 + c);
             if (h == b) { // one colour: a blank on that background says it in fewer bytes
-                couleurs(d, s, INCONNUE, b);
+                couleurs(s, t.vraies_couleurs, INCONNUE, b);
                 s += ' ';
             } else {
-                couleurs(d, s, h, b);
+                couleurs(s, t.vraies_couleurs, h, b);
                 s += DEMI_HAUT;
             }
             ++d.curseur_c; // past the last column the terminal waits to wrap: never used
         }
     }
-    return naifs;
+    return static_cast<long long>(naifs);
 }
+
+void prise() {
+    d.cellules.swap(d.nouvelles);
+}
+
+void refusee() {
+    d.avant = d.garde.avant;
+    d.fond = d.garde.fond;
+    d.curseur_l = d.garde.curseur_l;
+    d.curseur_c = d.garde.curseur_c;
+}
+
+void efface(std::string&) {} // text only: the screen's own
+
+} // namespace
+
+const Codeur codeur_demi_blocs{Codage::demi_blocs, dispose, compose, prise, refusee, efface};
 
 void efface_a_la_bordure(std::string& s, const Palette& palette, bool vraies_couleurs, bool bce,
                          int lignes, int colonnes, Zone image) {
@@ -206,17 +257,6 @@ void efface_a_la_bordure(std::string& s, const Palette& palette, bool vraies_cou
             blancs(s, l, image.x0 + image.largeur, colonnes - image.x0 - image.largeur);
         }
     }
-}
-
-void demi_blocs_pris(DemiBlocs& d) {
-    d.cellules.swap(d.nouvelles);
-}
-
-void demi_blocs_refuse(DemiBlocs& d) {
-    d.avant = d.garde.avant;
-    d.fond = d.garde.fond;
-    d.curseur_l = d.garde.curseur_l;
-    d.curseur_c = d.garde.curseur_c;
 }
 
 } // namespace toupie::plateforme

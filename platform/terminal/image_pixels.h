@@ -1,15 +1,16 @@
 // The terminal picture in pixels, for terminals that draw them (sixel or the
 // kitty graphics protocol): the frame scaled with nearest neighbour to the
-// largest 4:3 area that fits the terminal's pixels, centred.
+// largest 4:3 area that fits the terminal's pixels, centred. Its encoders are
+// codeur_sixel and codeur_kitty (codeur.h), each with a picture of its own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/affichage.h"
-#include "platform/terminal/kitty.h"
-#include "platform/terminal/requete_terminal.h"
-#include "platform/terminal/sixel.h"
+#include "platform/echelle.h"
+#include "platform/terminal/codeur.h"
 
 namespace toupie::plateforme {
 
@@ -17,7 +18,7 @@ namespace toupie::plateforme {
 constexpr int PIXELS_LARGEUR_MAX = 1920, PIXELS_HAUTEUR_MAX = 1440;
 
 struct ImagePixels {
-    Rendu rendu = Rendu::demi_blocs;
+    Codage codage = Codage::demi_blocs;
     int sixel_largeur = 0, sixel_hauteur = 0; // the largest sixel the terminal draws; 0: not said
     Cadre cadre{};                            // the picture, and its offset in its first cell
     int ligne = 0, colonne = 0;               // that cell
@@ -27,25 +28,20 @@ struct ImagePixels {
     std::uint8_t derniere_palette[256][3]{};
 };
 
-// Where the picture goes in a terminal of `lignes` x `colonnes` cells of
-// `cellule_l` x `cellule_h` pixels; false when that is not known (a cell past
-// CELLULE_PIXELS_MAX included). A sixel
-// image, its blank offset included, stays within the largest the terminal
-// draws (it drops a larger one without a word).
-bool dispose_pixels(ImagePixels& p, int lignes, int colonnes, int cellule_l, int cellule_h);
+// Where the picture goes, in `codage` (sixel or kitty), in the terminal's
+// cells (`t.lignes` x `t.colonnes` of `t.cellule_l` x `t.cellule_h` pixels);
+// false when that is not known (a cell past CELLULE_PIXELS_MAX included). A
+// sixel image, its blank offset included, stays within the largest the
+// terminal draws (it drops a larger one without a word).
+bool dispose_pixels(ImagePixels& p, Codage codage, const Terminal& t);
 
-// Appends the picture (nothing when it is the one the terminal shows, unless
+// Appends the picture laid out by dispose_pixels in the same `codage`, and
+// true (nothing, and false, when it is the one the terminal shows, unless
 // `tout`: the terminal shows nothing of ours). In sixel, from the first row of
 // cells that changes to the end: a terminal that gives each cell the picture
 // of the last image over it, and one that lays images over each other, both
 // show it right.
-void compose_pixels(ImagePixels& p, std::string& sortie, const unsigned char* image,
-                    const Palette& palette, bool tout);
-
-// The picture composed last went out not at all: the next one is sent whole.
-void pixels_refuse(ImagePixels& p);
-
-// The picture out of the terminal's memory (kitty keeps images apart from the text).
-void efface_pixels(const ImagePixels& p, std::string& sortie);
+bool compose_pixels(ImagePixels& p, Codage codage, const Terminal& t, std::string& s,
+                    const unsigned char* image, const Palette& palette, bool tout);
 
 } // namespace toupie::plateforme

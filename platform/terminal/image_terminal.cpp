@@ -1,13 +1,11 @@
 // The picture in the terminal, when no window can be opened: the terminal
-// opened and asked what it draws (once, platform/terminal/requete_terminal.h), then
-// each picture composed by its encoder (in pixels, platform/terminal/image_pixels.h,
-// for a terminal that draws them; else half blocks, platform/terminal/demi_blocs.h)
-// and written in one write, inside synchronized output when the terminal has
-// it. A picture that the terminal cannot take yet is skipped, so the picture
-// never lags behind; one that it takes in part is held, finished as soon as
-// the terminal takes more while the loop waits for the retrace, and before
-// anything else is sent: every picture reaches the screen whole, and the loop
-// never waits for the terminal.
+// opened and asked what it draws (once, requete_terminal.h), then each picture
+// composed by the encoder of its layout (codeur.h: in pixels for a terminal
+// that draws them, else half blocks) and written in one write, inside synchronized output when the
+// terminal has it. A picture that the terminal cannot take yet is skipped, so the picture never
+// lags behind; one that it takes in part is held, finished as soon as the terminal takes more while
+// the loop waits for the retrace, and before anything else is sent: every picture reaches the
+// screen whole, and the loop never waits for the terminal.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -26,12 +24,11 @@
 
 #include "platform/terminal/image_terminal.h"
 
-#include "platform/console.h"
-#include "platform/terminal/demi_blocs.h"
-#include "platform/terminal/image_pixels.h"
-#include "platform/linux/reponses.h"
-#include "platform/terminal/requete_terminal.h"
 #include "platform/retrace.h"
+#include "platform/terminal/codeur.h"
+#include "platform/terminal/console_terminal.h"
+#include "platform/terminal/reponses.h"
+#include "platform/terminal/requete_terminal.h"
 
 namespace toupie::plateforme {
 
@@ -67,24 +64,38 @@ struct Etat {
     bool perdu = false;   // the terminal is gone
     bool synchro = false; // synchronized output
 
-    // The size the picture was laid out for.
-    int lignes = -1, colonnes = -1, x_pixels = -1, y_pixels = -1;
+    Terminal ecran;            // what it is and draws; its size, the one laid out for
     bool tout = true;          // the whole screen must be drawn again
     std::uint8_t bordure[3]{}; // the colour around the picture
 
-    std::string sortie; // the frame being sent
+    std::string trame; // the frame being sent
     std::size_t envoye = 0;
 
-    Rendu rendu = Rendu::demi_blocs; // what the terminal draws best, as it said at the start
-    bool efface_kitty = false;       // the kitty image is to go before the next picture
-    DemiBlocs demi_blocs;
-    ImagePixels pixels; // in a terminal that draws pixels; its mode, for the size now
+    const Codeur* codeur = &codeur_demi_blocs; // the layout's, for the size now
+    unsigned a_effacer = 0; // encoders left (bits by Codage): their pictures go before the next
 
     CompteursTerminal comptes{};
 };
 
 // The one terminal picture of the program.
 Etat terminal;
+
+constexpr unsigned bit(Codage c) {
+    return 1u << static_cast<unsigned>(c);
+}
+
+// The encoder of what the terminal draws best.
+const Codeur& codeur_de(Codage c) {
+    switch (c) {
+    case Codage::sixel:
+        return codeur_sixel;
+    case Codage::kitty:
+        return codeur_kitty;
+    case Codage::demi_blocs:
+        break;
+    }
+    return codeur_demi_blocs;
+}
 
 // What the terminal said of itself, asked once in the program's life.
 Capacites capacites;
@@ -108,11 +119,11 @@ bool peut_ecrire(Nanosecondes attente) {
 
 // Sends what is left of the frame, as far as the terminal takes it now.
 void ecrit() {
-    while (terminal.envoye < terminal.sortie.size()) {
+    while (terminal.envoye < terminal.trame.size()) {
         // A shared blocking descriptor is written only when it has room.
         if (!terminal.a_nous && !peut_ecrire(0)) return;
-        const ssize_t n = write(terminal.fd, terminal.sortie.data() + terminal.envoye,
-                                terminal.sortie.size() - terminal.envoye);
+        const ssize_t n = write(terminal.fd, terminal.trame.data() + terminal.envoye,
+                                terminal.trame.size() - terminal.envoye);
         if (n > 0) {
             terminal.envoye += static_cast<std::size_t>(n);
             terminal.comptes.octets += static_cast<std::uint64_t>(n);
@@ -132,7 +143,7 @@ void ecrit() {
 void ecrit_jusqu_a(Nanosecondes limite) {
     while (!terminal.perdu) {
         ecrit();
-        if (terminal.perdu || terminal.envoye >= terminal.sortie.size()) return;
+        if (terminal.perdu || terminal.envoye >= terminal.trame.size()) return;
         const Nanosecondes reste = limite - horloge.maintenant();
         if (reste <= 0 || !peut_ecrire(reste)) return;
     }
@@ -144,7 +155,7 @@ void ecrit_jusqu_a(Nanosecondes limite) {
 bool ecrit_ou_garde() {
     ecrit();
     if (terminal.envoye > 0) return true;
-    terminal.sortie.clear();
+    terminal.trame.clear();
     return false;
 }
 
@@ -173,11 +184,11 @@ void demande(int fd_lecture, std::string_view requete) {
         reponses_attendues(fd_lecture, recue);
     }
     demandee = true;
-    terminal.sortie.assign(requete);
+    terminal.trame.assign(requete);
     terminal.envoye = 0;
     const Nanosecondes limite = horloge.maintenant() + 1'000'000'000;
     ecrit_jusqu_a(limite);
-    terminal.sortie.clear();
+    terminal.trame.clear();
     terminal.envoye = 0;
     while (!capacites.reponse_da &&
            (meme ? reponses_sur(STDIN_FILENO) : reponses_sur(fd_lecture))) {
@@ -225,23 +236,23 @@ bool terminal_ouvre() {
     console_ecran_graphique(true);
     const Environnement env = environnement();
     if (!demandee) demande(lecture, requete_terminal(env));
-    terminal.demi_blocs = DemiBlocs{};
-    terminal.demi_blocs.vraies_couleurs = vraies_couleurs(capacites, env);
-    terminal.demi_blocs.demi = caracteres_utf8();
-    terminal.demi_blocs.bce = efface_en_couleur();
-    terminal.rendu = choisit_rendu(capacites, env);
-    terminal.pixels.rendu = terminal.rendu;
-    terminal.efface_kitty = false;
-    terminal.pixels.sixel_largeur = capacites.sixel_largeur;
-    terminal.pixels.sixel_hauteur = capacites.sixel_hauteur;
+    Terminal& e = terminal.ecran;
+    e = Terminal{}; // its size not known: laid out at the first picture
+    e.codage = choisit_codage(capacites, env);
+    e.vraies_couleurs = vraies_couleurs(capacites, env);
+    e.demi = caracteres_utf8();
+    e.bce = efface_en_couleur();
+    e.sixel_largeur = capacites.sixel_largeur;
+    e.sixel_hauteur = capacites.sixel_hauteur;
+    terminal.codeur = &codeur_de(e.codage);
+    terminal.a_effacer = 0;
     std::string efface; // for the signals too
-    efface_pixels(terminal.pixels, efface);
+    terminal.codeur->efface(efface);
     console_a_effacer(efface);
     terminal.synchro = capacites.synchro;
-    terminal.lignes = terminal.colonnes = terminal.x_pixels = terminal.y_pixels = -1;
     terminal.tout = true;
-    terminal.sortie.clear();
-    terminal.sortie.reserve(1 << 16);
+    terminal.trame.clear();
+    terminal.trame.reserve(1 << 16);
     terminal.envoye = 0;
     en_attendant = ecrit_jusqu_a;
     return true;
@@ -250,43 +261,41 @@ bool terminal_ouvre() {
 // Lays the picture out again when the terminal's size changed; the screen is
 // drawn again whole.
 void dispose(const winsize& ws) {
-    if (ws.ws_row == terminal.lignes && ws.ws_col == terminal.colonnes &&
-        ws.ws_xpixel == terminal.x_pixels && ws.ws_ypixel == terminal.y_pixels)
+    Terminal& e = terminal.ecran;
+    if (ws.ws_row == e.lignes && ws.ws_col == e.colonnes && ws.ws_xpixel == e.x_pixels &&
+        ws.ws_ypixel == e.y_pixels)
         return;
-    terminal.lignes = ws.ws_row;
-    terminal.colonnes = ws.ws_col;
-    terminal.x_pixels = ws.ws_xpixel;
-    terminal.y_pixels = ws.ws_ypixel;
+    e.lignes = ws.ws_row;
+    e.colonnes = ws.ws_col;
+    e.x_pixels = ws.ws_xpixel;
+    e.y_pixels = ws.ws_ypixel;
+    if (!cellule_en_pixels(capacites, e.lignes, e.colonnes, e.x_pixels, e.y_pixels, e.cellule_l,
+                           e.cellule_h))
+        e.cellule_l = e.cellule_h = 0;
     terminal.tout = true;
-    // The mode chosen again from what the terminal said and its size now: a
-    // size without pixels for a moment gives half blocks for that moment only.
-    const Rendu avant = terminal.pixels.rendu;
-    terminal.pixels.rendu = terminal.rendu;
-    int l, h;
-    if (!cellule_en_pixels(capacites, ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel, l, h))
-        l = h = 0;
-    if (terminal.pixels.rendu != Rendu::demi_blocs &&
-        (l == 0 || !dispose_pixels(terminal.pixels, ws.ws_row, ws.ws_col, l, h)))
-        terminal.pixels.rendu = Rendu::demi_blocs;
-    // An image kept apart from the text stays over it until it is deleted.
-    if (avant == Rendu::kitty && terminal.pixels.rendu != Rendu::kitty)
-        terminal.efface_kitty = true;
-    if (terminal.pixels.rendu == Rendu::demi_blocs) {
-        // In the terminal's pixels when it tells them: its cells are seldom two squares.
-        dispose_demi_blocs(terminal.demi_blocs, ws.ws_row, ws.ws_col, l, h);
+    // The encoder chosen again from what the terminal said and its size now:
+    // one that cannot lay it out (a size without pixels for a moment) gives
+    // half blocks for that moment only.
+    const Codeur* avant = terminal.codeur;
+    terminal.codeur = &codeur_de(e.codage);
+    if (!terminal.codeur->dispose(e)) {
+        terminal.codeur = &codeur_demi_blocs;
+        terminal.codeur->dispose(e);
     }
+    // An image kept apart from the text stays over it until it is deleted.
+    if (avant != terminal.codeur) terminal.a_effacer |= bit(avant->codage);
 }
 
 bool terminal_montre(const char* image, const Palette& palette) {
     if (terminal.perdu) return false;
     if (console_reprise()) { // the screen was given back in between: all again
         terminal.tout = true;
-        terminal.sortie.clear();
+        terminal.trame.clear();
         terminal.envoye = 0;
     }
     // Written as far as the terminal takes it now: the loop never waits for
     // it, the rest goes while it waits for the retrace.
-    if (terminal.envoye < terminal.sortie.size()) {
+    if (terminal.envoye < terminal.trame.size()) {
         // The frame held back goes first, alone: it has its time on the
         // screen, and the next one is the newest picture.
         ecrit();
@@ -300,42 +309,34 @@ bool terminal_montre(const char* image, const Palette& palette) {
         terminal.tout = true; // around the picture too
     }
 
-    const bool demi_blocs = terminal.pixels.rendu == Rendu::demi_blocs;
+    const Codeur& codeur = *terminal.codeur;
     const auto* pixels = reinterpret_cast<const unsigned char*>(image);
-    terminal.sortie.clear();
+    terminal.trame.clear();
     terminal.envoye = 0;
-    if (terminal.synchro) terminal.sortie += SYNCHRO_DEBUT;
-    if (terminal.efface_kitty) efface_kitty(terminal.sortie);
-    const std::size_t entete = terminal.sortie.size();
-    std::uint64_t naifs = 0;
-    if (demi_blocs) {
-        naifs = compose_demi_blocs(terminal.demi_blocs, terminal.sortie, pixels, palette,
-                                   terminal.tout);
-    } else {
-        if (terminal.tout)
-            efface_a_la_bordure(terminal.sortie, palette, terminal.demi_blocs.vraies_couleurs,
-                                terminal.demi_blocs.bce, terminal.lignes, terminal.colonnes);
-        compose_pixels(terminal.pixels, terminal.sortie, pixels, palette, terminal.tout);
-        naifs = terminal.sortie.size() - entete;
+    if (terminal.synchro) terminal.trame += SYNCHRO_DEBUT;
+    for (const Codage c : {Codage::demi_blocs, Codage::sixel, Codage::kitty})
+        if ((terminal.a_effacer & bit(c)) != 0) codeur_de(c).efface(terminal.trame);
+    const std::size_t entete = terminal.trame.size();
+    const long long naifs =
+        codeur.compose(terminal.ecran, terminal.trame, pixels, palette, terminal.tout);
+    if (naifs == DEJA_MONTREE) { // nothing to send
+        terminal.trame.clear();
+        return true;
     }
-    if (terminal.sortie.size() == entete) { // the picture the terminal shows
-        terminal.sortie.clear();
-        if (!demi_blocs) return true;
+    if (terminal.trame.size() == entete) { // the cells the terminal shows
+        terminal.trame.clear();
     } else {
-        if (terminal.synchro) terminal.sortie += SYNCHRO_FIN;
+        if (terminal.synchro) terminal.trame += SYNCHRO_FIN;
         if (!ecrit_ou_garde()) { // not taken at all: as if never composed
-            if (demi_blocs)
-                demi_blocs_refuse(terminal.demi_blocs);
-            else
-                pixels_refuse(terminal.pixels);
+            codeur.refusee();
             return false;
         }
     }
     // Taken, at least in part: the rest goes before anything else, held.
-    if (demi_blocs) demi_blocs_pris(terminal.demi_blocs);
-    terminal.efface_kitty = false;
+    codeur.prise();
+    terminal.a_effacer = 0;
     terminal.tout = false;
-    terminal.comptes.octets_naifs += naifs;
+    terminal.comptes.octets_naifs += static_cast<std::uint64_t>(naifs);
     ++terminal.comptes.images_texte;
     return true;
 }
@@ -347,16 +348,15 @@ void terminal_ferme() {
     // it has queued is dropped and its string ended.
     const Nanosecondes limite = horloge.maintenant() + Nanosecondes{DELAI_RENDU_MS} * 1'000'000;
     ecrit_jusqu_a(limite);
-    const bool abandon = !terminal.perdu && terminal.envoye < terminal.sortie.size();
+    const bool abandon = !terminal.perdu && terminal.envoye < terminal.trame.size();
     if (abandon) console_abandonne(terminal.fd);
-    terminal.sortie.clear();
+    terminal.trame.clear();
     terminal.envoye = 0;
-    // No image left in the terminal's memory, whatever the mode of the last layout.
-    terminal.pixels.rendu = terminal.rendu;
-    efface_pixels(terminal.pixels, terminal.sortie);
+    // No image left in the terminal's memory, whatever the encoder of the last layout.
+    codeur_de(terminal.ecran.codage).efface(terminal.trame);
     ecrit_jusqu_a(abandon ? horloge.maintenant() : limite);
-    if (terminal.envoye == terminal.sortie.size()) console_a_effacer({});
-    terminal.sortie.clear();
+    if (terminal.envoye == terminal.trame.size()) console_a_effacer({});
+    terminal.trame.clear();
     terminal.envoye = 0;
     if (reponses_sur(terminal.fd)) reponses_oublie();
     if (terminal.a_nous) close(terminal.fd);
@@ -366,7 +366,8 @@ void terminal_ferme() {
 
 } // namespace
 
-const Sortie sortie_terminal{"terminal", terminal_ouvre, terminal_montre, nullptr, terminal_ferme};
+const Afficheur afficheur_terminal{"terminal", terminal_ouvre, terminal_montre, nullptr,
+                                   terminal_ferme};
 
 CompteursTerminal compteurs_terminal() {
     return terminal.comptes;

@@ -7,7 +7,7 @@
 
 namespace toupie::plateforme {
 
-extern const Sortie sortie_terminal;
+extern const Afficheur afficheur_terminal;
 
 // The picture goes to the terminal of this descriptor (standard output;
 // tests give a pseudo-terminal).

@@ -18,10 +18,10 @@ constexpr std::uint32_t IMAGE_KITTY = 7100;
 // Appends the escapes that replace image IMAGE_KITTY with `image`, placed at
 // the cursor with `cadre.dx`, `cadre.dy` pixels of offset in its cell; the
 // cursor does not move. `travail` keeps its memory from one picture to the next.
-void encode_kitty(std::string& sortie, const unsigned char* image, const Palette& palette,
+void encode_kitty(std::string& s, const unsigned char* image, const Palette& palette,
                   const Cadre& cadre, std::vector<unsigned char>& travail);
 
 // The image and its data out of the terminal.
-void efface_kitty(std::string& sortie);
+void efface_kitty(std::string& s);
 
 } // namespace toupie::plateforme

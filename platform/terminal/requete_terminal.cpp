@@ -149,13 +149,13 @@ bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixel
     return dans(l, CELLULE_PIXELS_MAX) && dans(h, CELLULE_PIXELS_MAX);
 }
 
-Rendu choisit_rendu(const Capacites& c, const Environnement& e) {
+Codage choisit_codage(const Capacites& c, const Environnement& e) {
     // A multiplexer answers for itself, not for the terminal outside: tmux built
     // with sixel says 4 and then shows a placeholder where that terminal draws none.
-    if (e.multiplexeur) return Rendu::demi_blocs;
-    if (c.kitty) return Rendu::kitty;
-    if (c.sixel_da && c.registres >= 256) return Rendu::sixel;
-    return Rendu::demi_blocs;
+    if (e.multiplexeur) return Codage::demi_blocs;
+    if (c.kitty) return Codage::kitty;
+    if (c.sixel_da && c.registres >= 256) return Codage::sixel;
+    return Codage::demi_blocs;
 }
 
 Environnement environnement() {

@@ -1,6 +1,6 @@
 // What the terminal can draw, asked of it once: graphics protocols, its size
 // in pixels, synchronized output, 24-bit colour. The answers are read as they
-// come (platform/linux/reponses.h), and the terminal picture chooses its way.
+// come (platform/terminal/reponses.h), and the terminal picture chooses its way.
 #pragma once
 
 #include <string_view>
@@ -30,7 +30,7 @@ struct Capacites {
 constexpr int CELLULE_PIXELS_MAX = 512;
 constexpr int ZONE_PIXELS_MAX = 65535;
 
-// One reply, as platform/linux/reponses.h cuts them out; anything else is ignored.
+// One reply, as platform/terminal/reponses.h cuts them out; anything else is ignored.
 void analyse_reponse(Capacites& c, std::string_view reponse);
 
 // A cell in pixels, from the kernel's size of the terminal (`lignes` x
@@ -40,7 +40,8 @@ void analyse_reponse(Capacites& c, std::string_view reponse);
 bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixels, int y_pixels,
                        int& largeur, int& hauteur);
 
-enum class Rendu { demi_blocs, sixel, kitty };
+// How the picture is encoded for the terminal.
+enum class Codage { demi_blocs, sixel, kitty };
 
 struct Environnement {
     const char* colorterm; // $COLORTERM
@@ -55,7 +56,7 @@ std::string_view requete_terminal(const Environnement& e);
 // Kitty graphics, then sixel with 256 registers at least, then half blocks.
 // Inside a multiplexer half blocks: what it says it draws is no sign of what
 // the terminal outside shows.
-Rendu choisit_rendu(const Capacites& c, const Environnement& e);
+Codage choisit_codage(const Capacites& c, const Environnement& e);
 bool vraies_couleurs(const Capacites& c, const Environnement& e);
 
 } // namespace toupie::plateforme

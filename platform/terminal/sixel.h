@@ -19,7 +19,7 @@ std::uint8_t pourcent_sixel(std::uint8_t niveau6);
 // into `cadre`, from row `y_debut` of the image (its blank rows above counted)
 // to its end: drawn at the cursor, that part replaces all that the terminal
 // shows there, whatever the terminal does with the cells an image covers.
-void encode_sixel(std::string& sortie, const unsigned char* image, const Palette& palette,
+void encode_sixel(std::string& s, const unsigned char* image, const Palette& palette,
                   const Cadre& cadre, int y_debut = 0);
 
 } // namespace toupie::plateforme

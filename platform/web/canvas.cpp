@@ -46,6 +46,6 @@ void ferme() {
 } // namespace
 
 // Keys come through the console: nullptr for `touche`.
-const Sortie sortie_canvas{"canvas", ouvre, montre, nullptr, ferme};
+const Afficheur afficheur_canvas{"canvas", ouvre, montre, nullptr, ferme};
 
 } // namespace toupie::plateforme

@@ -6,6 +6,6 @@
 
 namespace toupie::plateforme {
 
-extern const Sortie sortie_canvas;
+extern const Afficheur afficheur_canvas;
 
 } // namespace toupie::plateforme

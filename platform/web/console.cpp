@@ -12,7 +12,6 @@
 
 // The page's side (page/page.js), reached through the program's module.
 EM_JS(void, page_mode_texte, (), { Module["toupie"].modeTexte(); });
-EM_JS(void, page_ecran_graphique, (int oui), { Module["toupie"].ecranGraphique(oui != 0); });
 EM_JS(void, page_brut, (int oui), { Module["toupie"].brut(oui != 0); });
 EM_JS(int, page_touche_en_attente, (), { return Module["toupie"].toucheEnAttente() ? 1 : 0; });
 
@@ -40,33 +39,14 @@ void console_mode_texte() {
     page_mode_texte();   // clear, home, line mode with echo
 }
 
-void console_ecran_graphique(bool oui) {
-    std::fflush(stdout);
-    page_ecran_graphique(oui ? 1 : 0);
-}
-
 bool console_touche_en_attente() {
     page_brut(1); // a single key, without Enter, must be seen
     return page_touche_en_attente() != 0;
 }
 
-// The page's terminal emulator takes escape sequences on both of its streams.
-bool console_sequences() {
-    return true;
-}
-
-bool terminal_a_sequences(int fd) {
-    return fd == STDOUT_FILENO || fd == STDERR_FILENO;
-}
-
 // The page's terminal takes every write at once: stdio as it is.
 bool console_ecrit(std::FILE* flux, std::string_view texte) {
     return std::fwrite(texte.data(), 1, texte.size(), flux) == texte.size();
-}
-
-// A page is never stopped and resumed.
-bool console_reprise() {
-    return false;
 }
 
 std::int16_t console_getch() {

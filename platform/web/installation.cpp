@@ -1,12 +1,8 @@
-// In the page the models are in the program's current folder, and there is no
-// window module: nothing is installed beside the program.
-#include "platform/installation.h"
+// In the page the models are in the program's current folder: nothing is
+// installed beside the program.
+#include "platform/console.h"
 
 namespace toupie::plateforme {
-
-std::string chemin_module_fenetre() {
-    return {};
-}
 
 std::string dossier_modeles() {
     return {};

@@ -8,7 +8,7 @@ set(TOUPIE_NODE_MODULES "${PROJECT_SOURCE_DIR}/build/npm/node_modules" CACHE PAT
 set(web ${PROJECT_SOURCE_DIR}/platform/web)
 
 # The picture's canvas and the program's one display.
-add_library(toupie_web STATIC ${web}/canvas.cpp ${web}/sorties.cpp)
+add_library(toupie_web STATIC ${web}/canvas.cpp ${web}/afficheurs.cpp)
 target_include_directories(toupie_web PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(toupie_web PUBLIC toupie_platform)
 

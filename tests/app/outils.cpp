@@ -54,7 +54,7 @@ Lancement lance_toupie(const Dossier& d, const std::string& programme) {
 }
 
 Resultat lance_avec_tubes(const std::string& dossier, std::string_view entree,
-                          const std::string& programme) {
+                          const std::string& programme, const std::vector<std::string>& args) {
     std::signal(SIGPIPE, SIG_IGN); // the program may end before it reads everything
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};
@@ -69,7 +69,11 @@ Resultat lance_avec_tubes(const std::string& dossier, std::string_view entree,
         for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
             unsetenv(v);
         if (chdir(dossier.c_str()) != 0) _exit(126);
-        execl(programme.c_str(), programme.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(programme.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(programme.c_str(), argv.data());
         _exit(127);
     }
     close(in[0]);

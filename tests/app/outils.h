@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/terminal.h"
 
@@ -38,9 +39,10 @@ struct Resultat {
     std::string sortie, erreurs;
 };
 // Runs the program in `dossier` with `entree` as its standard input (a pipe,
-// closed after the last byte) and pipes for its output; no display.
+// closed after the last byte) and pipes for its output; no display; `args` after its name.
 Resultat lance_avec_tubes(const std::string& dossier, std::string_view entree,
-                          const std::string& programme = TOUPIE_BIN);
+                          const std::string& programme = TOUPIE_BIN,
+                          const std::vector<std::string>& args = {});
 
 // Occurrences of `motif` in `texte`.
 int compte(std::string_view texte, std::string_view motif);

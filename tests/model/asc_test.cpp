@@ -363,8 +363,12 @@ struct Refus {
 };
 
 const std::vector<Refus> REFUS = {
-    {"76 sommets", sommets(76), "essai.asc ligne 76 : trop de sommets (plus de 75)"},
-    {"151 faces", TROIS + faces(151), "essai.asc ligne 154 : trop de faces (plus de 150)"},
+    {"76 sommets", sommets(76), "essai.asc : 76 sommets, 75 au plus"},
+    {"151 faces", TROIS + faces(151), "essai.asc : 151 faces, 150 au plus"},
+    {"les deux, comptes jusqu'au bout", sommets(561) + faces(1118) + "Vertex X:1\n",
+     "essai.asc : 562 sommets, 75 au plus ; 1118 faces, 150 au plus"},
+    {"une marque absente avant la capacite est dite", "Vertex X:1\n" + sommets(100),
+     "essai.asc ligne 1 : marque Y absente"},
     {"indice au-dela des sommets", TROIS + "Face A:0 B:1 C:3 \n",
      "essai.asc ligne 4 : indice de sommet 3 hors des 3 sommets du fichier"},
     {"indice negatif", TROIS + "Face A:0 B:-1 C:2 \n",
@@ -538,7 +542,7 @@ TEST_F(LoadASC, FichierRefuse) {
     test::Dossier d; // the death test's child makes its own
     const std::string chemin = d.ecrit("cube.asc", sommets(80));
     EXPECT_EXIT(loadASC(chemin.c_str()), ::testing::ExitedWithCode(254),
-                "^/.*/cube\\.asc ligne 76 : trop de sommets \\(plus de 75\\)\n$");
+                "^/.*/cube\\.asc : 80 sommets, 75 au plus\n$");
 }
 
 // ln -s /dev/zero cube.asc: refused at the real bound, 64 MiB (a fraction of

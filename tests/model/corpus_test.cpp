@@ -18,11 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // What a file should give, worked out from its lines independently of the
-// reader: its counts, or the line where the capacity is first exceeded.
+// reader: its counts, and what the refusal says when they exceed the capacity.
 struct Attendu {
     int sommets = 0, faces = 0;
-    int ligne_refus = 0; // 0 when it fits
-    std::string motif;
+    std::string motif; // empty when it fits
 };
 
 Attendu attendu(const std::string& brut) {
@@ -33,13 +32,17 @@ Attendu attendu(const std::string& brut) {
     std::string l;
     for (int numero = 1; std::getline(lignes, l); ++numero) {
         EXPECT_LT(l.size(), 99u) << "ligne " << numero << ": the oracle assumes short lines";
-        if (l.rfind("Vertex", 0) == 0 && l.rfind("Vertex list", 0) != 0 &&
-            ++a.sommets > MAX_SOMMETS) {
-            return {a.sommets, a.faces, numero, "trop de sommets (plus de 75)"};
-        }
-        if (l.rfind("Face", 0) == 0 && l.rfind("Face list", 0) != 0 && ++a.faces > MAX_POLYGONES) {
-            return {a.sommets, a.faces, numero, "trop de faces (plus de 150)"};
-        }
+        if (l.rfind("Vertex", 0) == 0 && l.rfind("Vertex list", 0) != 0) ++a.sommets;
+        if (l.rfind("Face", 0) == 0 && l.rfind("Face list", 0) != 0) ++a.faces;
+    }
+    const std::string s = std::to_string(a.sommets) + " sommets, 75 au plus";
+    const std::string f = std::to_string(a.faces) + " faces, 150 au plus";
+    if (a.sommets > MAX_SOMMETS && a.faces > MAX_POLYGONES) {
+        a.motif = s + " ; " + f;
+    } else if (a.sommets > MAX_SOMMETS) {
+        a.motif = s;
+    } else if (a.faces > MAX_POLYGONES) {
+        a.motif = f;
     }
     return a;
 }
@@ -59,14 +62,13 @@ TEST(Corpus, ChaqueFichier) {
         unObjet = _objet{};
         char message[512];
         const Lecture r = lireASC(p.c_str(), message, sizeof message);
-        if (a.ligne_refus == 0) {
+        if (a.motif.empty()) {
             ASSERT_EQ(r, Lecture::ok) << message;
             EXPECT_EQ(unObjet.nbsommet, a.sommets);
             EXPECT_EQ(unObjet.nbpolygone, a.faces);
         } else {
             ASSERT_EQ(r, Lecture::refus);
-            EXPECT_EQ(std::string(message),
-                      p.string() + " ligne " + std::to_string(a.ligne_refus) + " : " + a.motif);
+            EXPECT_EQ(std::string(message), p.string() + " : " + a.motif);
             EXPECT_EQ(unObjet.nbsommet, 0);
         }
     }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/coquille.h"
 #include "tests/support/ecran_x.h"
 #include "tests/support/terminal.h"
 
@@ -67,7 +68,8 @@ class Installe : public ::testing::Test {
         exec = valeur(entree, "Exec");
         dossier = valeur(entree, "Path");
         ASSERT_EQ(valeur(entree, "Terminal"), "true");
-        ASSERT_EQ(exec, inst.prefixe + "/bin/toupie");
+        ASSERT_EQ(exec, inst.prefixe + "/lib/toupie/toupie-bureau");
+        ASSERT_EQ(valeur(entree, "TryExec"), inst.prefixe + "/bin/toupie");
         ASSERT_EQ(dossier, inst.prefixe + "/share/toupie/models");
     }
 
@@ -132,6 +134,27 @@ TEST_F(Installe, UneAnimationJusquAUneTouche) {
     EXPECT_EQ(t.ecran(), "toupie\ntoupie@example.org\nhttps://example.org/toupie");
 }
 
+// A run that fails (the input ended at the menu): the terminal that the
+// desktop opened stays until a key, its message on screen, then closes with the
+// program's status and the terminal's settings as they were.
+TEST_F(Installe, UnEchecAttendUneTouche) {
+    const termios neufs = reglages_neufs();
+    Terminal t(lancement());
+    ASSERT_TRUE(t.attend_texte("Choix ->"));
+    t.envoie("\x04"); // end of input
+    ASSERT_TRUE(t.attend_texte("Appuyez sur une touche pour fermer.]"));
+    EXPECT_NE(t.ecran().find("toupie : fin de l'entrée avant le choix d'un objet"),
+              std::string::npos)
+        << t.ecran();
+    t.lit_pendant(300ms);
+    EXPECT_FALSE(t.fin(0ms)) << "closed without a key";
+    t.envoie("x");
+    const auto st = t.fin();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 1) << *st;
+    EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), neufs));
+}
+
 // Started in any other folder, the installed program reads the chosen file
 // from the installed models folder, found from where it is.
 TEST_F(Installe, AilleursLesModelesInstalles) {
@@ -166,13 +189,19 @@ TEST_F(Installe, UneFenetreDuModuleInstalle) {
     t.envoie("1\n");
     ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
     t.envoie("x");
-    const std::string cartes = "/proc/" + std::to_string(t.pid()) + "/maps";
+    // The viewer is the child of the desktop entry's script.
+    const auto cartes = [&] {
+        const std::string enfants = lit_fichier("/proc/" + std::to_string(t.pid()) + "/task/" +
+                                                std::to_string(t.pid()) + "/children");
+        const std::string pid = enfants.substr(0, enfants.find(' '));
+        return "/proc/" + (pid.empty() ? std::to_string(t.pid()) : pid) + "/maps";
+    };
     const std::string module = inst.racine + inst.prefixe + "/lib/toupie/fenetre.so";
     // The module is mapped before the libraries it needs: both waited for.
     EXPECT_TRUE(t.attend([&] {
-        const std::string c = lit_fichier(cartes);
+        const std::string c = lit_fichier(cartes());
         return c.find(module) != std::string::npos && c.find("libSDL2") != std::string::npos;
-    })) << lit_fichier(cartes);
+    })) << lit_fichier(cartes());
     t.lit_pendant(200ms);
     EXPECT_FALSE(t.ecran_alternatif()); // the picture is not the terminal's
     t.envoie("q");

@@ -10,7 +10,8 @@
 # metainfo   the AppStream metadata, for software centres;
 # programmes the installed programs, run as the desktop entry runs the viewer;
 # paquet     the Debian package: built, listed, unpacked, its programs run;
-# lintian    that package, as Debian's checker sees it.
+# lintian    that package, as Debian's checker sees it;
+# sources    the source tarball of package_source.
 set -euo pipefail
 verif=$1 build=$2 source=$3 version=$4 programme=$5 travail=$6
 prefixe=/opt/toupie
@@ -24,9 +25,9 @@ echec() {
 
 # What an install holds, below its prefix.
 attendus() {
-    printf '%s\n' bin/toupie bin/toupie-snap lib/toupie/fenetre.so \
+    printf '%s\n' bin/toupie bin/toupie-snap lib/toupie/fenetre.so lib/toupie/toupie-bureau \
         share/applications/toupie.desktop share/icons/hicolor/scalable/apps/toupie.svg \
-        share/doc/toupie/README.md share/doc/toupie/copyright share/doc/toupie/changelog.gz \
+        share/doc/toupie/README.md.gz share/doc/toupie/copyright share/doc/toupie/changelog.gz \
         share/man/man1/toupie.1.gz share/man/man1/toupie-snap.1.gz \
         share/metainfo/org.example.toupie.metainfo.xml
     for m in cube torus cylindre teapot sphere spindle; do echo "share/toupie/models/$m.asc"; done
@@ -44,10 +45,14 @@ verifie_arbre() {
         echec "the files of $arbre differ from the list (< expected, > found)"
     local r=$arbre$prefixe
     for p in toupie toupie-snap; do [ -x "$r/bin/$p" ] || echec "bin/$p is not executable"; done
+    [ -x "$r/lib/toupie/toupie-bureau" ] || echec "lib/toupie/toupie-bureau is not executable"
     for m in "$source"/models/*.asc; do
         cmp -s "$m" "$r/share/toupie/models/${m##*/}" || echec "${m##*/} differs from models/"
     done
-    cmp -s "$source/README.md" "$r/share/doc/toupie/README.md" || echec "README.md differs"
+    # Compressed, as Debian's policy has the documents (max compression, no name or time).
+    [[ $(file -b "$r/share/doc/toupie/README.md.gz") == "gzip compressed data, max compression"* ]] ||
+        echec "README.md.gz: $(file -b "$r/share/doc/toupie/README.md.gz")"
+    gzip -dc "$r/share/doc/toupie/README.md.gz" | cmp -s "$source/README.md" - || echec "README.md differs"
     verifie_documents "$r/share/doc/toupie"
     # The pages, compressed as Debian has them, and the desktop entry name this
     # prefix, and nothing of the build.
@@ -136,9 +141,9 @@ manuels)
 
     # The sections, in their order.
     sections() { grep -E '^[A-Z][A-Z ]+$' "$travail/$1.txt" | tr '\n' '|'; }
-    [ "$(sections toupie)" = "NAME|SYNOPSIS|DESCRIPTION|MENU|KEYS|FILES|EXIT STATUS|ENVIRONMENT|EXAMPLES|COPYRIGHT|SEE ALSO|" ] ||
+    [ "$(sections toupie)" = "NAME|SYNOPSIS|DESCRIPTION|MENU|KEYS|FILES|EXIT STATUS|ENVIRONMENT|EXAMPLES|REPORTING BUGS|COPYRIGHT|SEE ALSO|" ] ||
         echec "toupie.1 sections: $(sections toupie)"
-    [ "$(sections toupie-snap)" = "NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|FILES|EXAMPLES|COPYRIGHT|SEE ALSO|" ] ||
+    [ "$(sections toupie-snap)" = "NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|FILES|EXAMPLES|REPORTING BUGS|COPYRIGHT|SEE ALSO|" ] ||
         echec "toupie-snap.1 sections: $(sections toupie-snap)"
 
     # The program's own texts come out of the formatter byte for byte, each on a line of its own.
@@ -150,7 +155,7 @@ manuels)
         "toupie" "toupie@example.org" "https://example.org/toupie"
         "toupie : fin de l'entrée avant le choix d'un objet"
         "Impossible d'ouvrir le fichier en lecture: No such file or directory"
-        "cube.asc ligne 277 : trop de sommets (plus de 75)"
+        "cube.asc : 561 sommets, 75 au plus"
         "cp $prefixe/share/toupie/models/*.asc .")
     # Into a file, not piped into grep -q: pipefail would see sed's SIGPIPE.
     sed 's/^ *//' "$travail/toupie.txt" >"$travail/toupie.lignes"
@@ -162,7 +167,14 @@ manuels)
     for v in DISPLAY WAYLAND_DISPLAY COLORTERM LANG; do
         grep -Eq "^ +$v( |\$)" "$travail/toupie.txt" || echec "toupie.1: $v not in ENVIRONMENT"
     done
-    for o in --out --angle --gif --help --version; do
+    # The NAME line as whatis and apropos show it (lexgrog drops what it cannot read).
+    for p in toupie toupie-snap; do
+        nom=$(lexgrog "$man1/$p.1.gz") || echec "lexgrog failed on $p.1"
+        [[ $nom =~ \"$p\ -\ [a-z] ]] || echec "whatis of $p: $nom"
+    done
+    [[ $(lexgrog "$man1/toupie.1.gz") == *"in a 320x200 picture of 256 colours"* ]] ||
+        echec "whatis of toupie: $(lexgrog "$man1/toupie.1.gz")"
+    for o in --out --angle --gif --apng --y4m --size --fit --help --version; do
         grep -Eq -- "^ +(-h, )?$o( |\$)" "$travail/toupie-snap.txt" || echec "toupie-snap.1: no $o"
     done
     ;;
@@ -170,7 +182,17 @@ programmes)
     TOUPIE_RACINE=$arbre TOUPIE_PREFIXE=$prefixe "$programme"
     aide=$("$racine/bin/toupie-snap" --help) || echec "toupie-snap --help failed"
     [[ $aide == "Usage : toupie-snap "* ]] || echec "toupie-snap --help: $aide"
-    [ "$("$racine/bin/toupie-snap" --version)" = "toupie-snap $version" ] || echec "toupie-snap --version"
+    # As GNU's standards have them: the version's first line, then copyright and
+    # licence; the help ending on where to report a fault.
+    for p in toupie toupie-snap; do
+        v=$("$racine/bin/$p" --version) || echec "$p --version failed"
+        [ "$(sed -n 1p <<<"$v")" = "$p $version" ] || echec "$p --version: $v"
+        grep -q '^Copyright (C) ' <<<"$v" || echec "$p --version: no copyright line"
+        grep -q '^Licence MIT' <<<"$v" || echec "$p --version: no licence"
+        a=$("$racine/bin/$p" --help) || echec "$p --help failed"
+        grep -q '^Signalez les anomalies à <toupie@example.org>\.$' <<<"$a" ||
+            echec "$p --help: not where to report"
+    done
     "$racine/bin/toupie-snap" "$racine/share/toupie/models/teapot.asc" --angle 30 \
         --out "$travail/teapot.png" || echec "toupie-snap --out failed"
     type=$(file -b "$travail/teapot.png")
@@ -214,6 +236,45 @@ paquet)
     dpkg-deb -x "$deb" "$travail/paquet/arbre"
     verifie_arbre "$travail/paquet/arbre" /usr
     TOUPIE_RACINE=$travail/paquet/arbre TOUPIE_PREFIXE=/usr "$programme"
+
+    # Hardened as dpkg-buildflags builds Debian's packages: position-independent,
+    # all relocations read-only and bound at the start, the stack protector;
+    # and, where the build is optimised, the checked calls of _FORTIFY_SOURCE.
+    optimise=false
+    grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Release|RelWithDebInfo|MinSizeRel)$' "$build/CMakeCache.txt" &&
+        optimise=true
+    for f in usr/bin/toupie usr/bin/toupie-snap usr/lib/toupie/fenetre.so; do
+        elf=$travail/paquet/arbre/$f
+        readelf -hW "$elf" | grep -Eq 'Type: +DYN ' || echec "$f: not position-independent"
+        readelf -lW "$elf" | grep -q 'GNU_RELRO' || echec "$f: no RELRO segment"
+        readelf -dW "$elf" | grep -Eq '\((BIND_NOW|FLAGS)\).*NOW|FLAGS_1.*NOW' || echec "$f: not bound now"
+        symboles=$(readelf --dyn-syms -W "$elf")
+        grep -q ' __stack_chk_fail' <<<"$symboles" || echec "$f: no stack protector"
+        if $optimise && [[ $f == usr/bin/* ]]; then
+            grep -Eq ' __[a-z]+_chk(@| )' <<<"$symboles" || echec "$f: no fortified calls"
+        fi
+    done
+    ;;
+sources)
+    # One tarball of the tracked files, in one folder, and nothing else.
+    rm -f "$build"/toupie-*.tar.* "$build"/toupie-*-Source.*
+    cmake --build "$build" --target package_source >"$travail/sources.log" 2>&1 ||
+        { cat "$travail/sources.log" >&2; echec "package_source failed"; }
+    paquets=$(cd "$build" && ls toupie-*.tar.* 2>/dev/null)
+    [ "$paquets" = "toupie-$version.tar.xz" ] || echec "package_source made: $paquets"
+    [[ $(file -b "$build/toupie-$version.tar.xz") == "XZ compressed data"* ]] ||
+        echec "toupie-$version.tar.xz: $(file -b "$build/toupie-$version.tar.xz")"
+    # Listed by CMake's own archive reader: no xz program needed.
+    (cd "$travail" && cmake -E tar tf "$build/toupie-$version.tar.xz") >"$travail/sources.liste" ||
+        echec "not a tar.xz"
+    ! grep -v "^toupie-$version/" "$travail/sources.liste" | grep . >&2 || echec "paths outside toupie-$version/ above"
+    if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        diff <(git -C "$source" -c core.quotePath=false ls-files | LC_ALL=C sort) \
+            <(grep -v '/$' "$travail/sources.liste" | sed "s|^toupie-$version/||" | LC_ALL=C sort) >&2 ||
+            echec "the tarball differs from the tracked files (< tracked, > in it)"
+    fi
+    ! grep -E "^toupie-$version/(build|usr|node_modules)/" "$travail/sources.liste" | grep . >&2 ||
+        echec "build output above"
     ;;
 lintian)
     outil lintian lintian

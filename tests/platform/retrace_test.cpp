@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/affichage.h"
-#include "platform/coeur.h"
 #include "platform/console.h"
 #include "platform/essais.h"
 #include "platform/vga.h"
@@ -164,8 +163,8 @@ bool note_montre(const char* image, const Palette&) {
     return !saute;
 }
 void note_ferme() {}
-const Sortie note{"note", note_ouvre, note_montre, nullptr, note_ferme};
-const Sortie* const seulement_note[] = {&note, nullptr};
+const Afficheur note{"note", note_ouvre, note_montre, nullptr, note_ferme};
+const Afficheur* const seulement_note[] = {&note, nullptr};
 
 class Balayage : public Retrace {
   protected:
@@ -174,8 +173,8 @@ class Balayage : public Retrace {
         vues.clear();
         temoins.clear();
         saute = false;
-        ordre_ordinaire = ordre_sorties;
-        ordre_sorties = seulement_note;
+        ordre_ordinaire = ordre_afficheurs;
+        ordre_afficheurs = seulement_note;
         temoin_image = [](const char* image) {
             temoins.push_back(static_cast<unsigned char>(image[0]));
         };
@@ -185,14 +184,14 @@ class Balayage : public Retrace {
     void TearDown() override {
         affichage_ferme();
         temoin_image = nullptr;
-        ordre_sorties = ordre_ordinaire;
+        ordre_afficheurs = ordre_ordinaire;
         Retrace::TearDown();
     }
-    const Sortie* const* ordre_ordinaire = nullptr;
+    const Afficheur* const* ordre_ordinaire = nullptr;
 };
 
 TEST_F(Balayage, LImageCopieeApresUnRetraceSeMontreAuSuivant) {
-    ASSERT_EQ(sortie_active(), &note);
+    ASSERT_EQ(afficheur_actif(), &note);
     const Compteurs avant = compteurs();
     // affiche_virtuel: wait for the retrace bit, then copy frame k.
     for (int k = 1; k <= 5; ++k) {
@@ -224,7 +223,7 @@ TEST_F(Balayage, UneImageQueLAffichageSauteNeCompteQuePourLeRetrace) {
 
 TEST_F(Balayage, HorsDuMode13hLeRetraceBatToujours) {
     affichage_ferme();
-    EXPECT_EQ(sortie_active(), nullptr);
+    EXPECT_EQ(afficheur_actif(), nullptr);
     EXPECT_TRUE(affichage_retrace(memoire_video, palette_dac()));
     EXPECT_TRUE(vues.empty());
     EXPECT_FALSE(affichage_touche());

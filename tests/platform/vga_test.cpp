@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "platform/affichage.h"
-#include "platform/coeur.h"
 
 namespace toupie::plateforme {
 namespace {
@@ -24,21 +23,21 @@ bool compte_montre(const char*, const Palette&) {
 void compte_ferme() {
     ++fermetures;
 }
-const Sortie comptee{"comptee", compte_ouvre, compte_montre, nullptr, compte_ferme};
-const Sortie* const seulement_comptee[] = {&comptee, nullptr};
+const Afficheur comptee{"comptee", compte_ouvre, compte_montre, nullptr, compte_ferme};
+const Afficheur* const seulement_comptee[] = {&comptee, nullptr};
 
 class Vga : public testing::Test {
   protected:
     void SetUp() override {
-        ordre = ordre_sorties;
-        ordre_sorties = seulement_comptee;
+        ordre = ordre_afficheurs;
+        ordre_afficheurs = seulement_comptee;
         ouvertures = fermetures = 0;
     }
     void TearDown() override {
         affichage_ferme();
-        ordre_sorties = ordre;
+        ordre_afficheurs = ordre;
     }
-    const Sortie* const* ordre = nullptr;
+    const Afficheur* const* ordre = nullptr;
 };
 
 void salit() {
@@ -69,7 +68,7 @@ TEST_F(Vga, UnChangementDeModeEffaceRendLesCouleursStandardEtOuvreOuFermeLAffich
     for (const auto& m : modes) {
         SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(m.mode));
         salit();
-        if (sortie_active() != nullptr) ++fermetures_attendues; // closed before anything else
+        if (afficheur_actif() != nullptr) ++fermetures_attendues; // closed before anything else
         if (m.ouvert) ++ouvertures_attendues;
         mode_video(m.mode);
         for (int i = 0; i < TAILLE_VGA; ++i)
@@ -80,7 +79,7 @@ TEST_F(Vga, UnChangementDeModeEffaceRendLesCouleursStandardEtOuvreOuFermeLAffich
             EXPECT_EQ(dac[e.i][1], e.g) << "entry " << e.i;
             EXPECT_EQ(dac[e.i][2], e.b) << "entry " << e.i;
         }
-        EXPECT_EQ(sortie_active(), m.ouvert ? &comptee : nullptr);
+        EXPECT_EQ(afficheur_actif(), m.ouvert ? &comptee : nullptr);
         EXPECT_EQ(ouvertures, ouvertures_attendues);
         EXPECT_EQ(fermetures, fermetures_attendues);
     }

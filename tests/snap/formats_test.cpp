@@ -38,11 +38,11 @@ using test::snap;
 using test::TETRAEDRE;
 
 // The pixel (c, r) of a picture `largeur` x `hauteur` made from the frame:
-// nearest neighbour, rows stretched evenly when the height is not 200 x s.
+// nearest neighbour, the source pixel under each pixel's centre.
 unsigned char pixel_attendu(const std::vector<unsigned char>& image, int largeur, int hauteur,
                             int c, int r) {
     const int echelle = largeur / 320;
-    return image[static_cast<std::size_t>((r * 200 / hauteur) * 320 + c / echelle)];
+    return image[static_cast<std::size_t>(((2 * r + 1) * 200 / (2 * hauteur)) * 320 + c / echelle)];
 }
 
 int differences(const std::vector<int>& vue, const std::vector<unsigned char>& image, int largeur,
@@ -380,7 +380,6 @@ TEST(SnapFormats, ValeursInvalidesStatut2EtMessage) {
         {{m, "--gif", gif, "--angles", "0:99999999999"}, "angles invalides"},
         {{m, "--out", png, "--angles", "0:1", "--angle", "3"},
          "--angle et --angles ne vont pas ensemble"},
-        {{m, "--out", "-", "--angles", "0:1"}, "--angles écrit plusieurs fichiers PNG"},
         {{m, "--out", png, "--transparent=oui"}, "--transparent ne prend pas de valeur"},
         {{m, "--out", png, "--scale"}, "--scale demande une valeur"},
         {{m, "--out", png, "--scale", "2", "--scale", "2"}, "--scale est donné deux fois"},
@@ -414,21 +413,30 @@ TEST(SnapFormats, ChaqueOptionDansLAideEtLeManuel) {
         const char* aide;   // its line in the help
         const char* manuel; // its entry in the page
     };
-    const Cas table[] = {
-        {"  --out IMAGE.png ", ".BI \\-\\-out \" IMAGE.png\"\n"},
-        {"  --gif TOUR.gif ", ".BI \\-\\-gif \" TOUR.gif\"\n"},
-        {"  --angle A ", ".BI \\-\\-angle \" A\"\n"},
-        {"  --angles DEBUT:FIN[:PAS]\n", ".BI \\-\\-angles \" DEBUT\" : FIN"},
-        {"  --fps N ", ".BI \\-\\-fps \" N\"\n"},
-        {"  --scale N ", ".BI \\-\\-scale \" N\"\n"},
-        {"  --aspect F ", ".BI \\-\\-aspect \" F\"\n"},
-        {"  --transparent ", ".B \\-\\-transparent\n"},
-        {"  --help ", ".BR \\-h \", \" \\-\\-help\n"},
-        {"  --version ", ".B \\-\\-version\n"},
-    };
-    for (const auto& c : table) {
-        EXPECT_NE(r.sortie.find(c.aide), std::string::npos) << c.aide;
-        EXPECT_NE(manuel.find(std::string(".TP\n") + c.manuel), std::string::npos) << c.manuel;
+    // From the program's own list: a new option cannot be left out of either.
+    const auto options = options_snap();
+    ASSERT_GE(options.size(), 14U);
+    for (const OptionSnap& o : options) {
+        SCOPED_TRACE(o.nom);
+        std::string aide = o.court != 0 ? std::string("  -") + static_cast<char>(o.court) + ", --"
+                                        : std::string("  --");
+        aide += o.nom;
+        if (o.valeur != nullptr) aide += std::string(" ") + o.valeur;
+        EXPECT_TRUE(r.sortie.find(aide + " ") != std::string::npos ||
+                    r.sortie.find(aide + "\n") != std::string::npos);
+        std::string entree = ".TP\n";
+        if (o.court != 0) {
+            entree += std::string(".BR \\-") + static_cast<char>(o.court) + " \", \" \\-\\-" +
+                      o.nom + "\n";
+        } else if (o.valeur != nullptr) {
+            entree += std::string(".BI \\-\\-") + o.nom + " \" " + o.valeur + "\"\n";
+        } else {
+            entree += std::string(".B \\-\\-") + o.nom + "\n";
+        }
+        EXPECT_NE(manuel.find(entree), std::string::npos) << entree;
+        // Its first words in the help are the table's.
+        const std::string premiers(o.aide, std::strcspn(o.aide, "\n"));
+        EXPECT_NE(r.sortie.find(premiers), std::string::npos);
     }
 }
 

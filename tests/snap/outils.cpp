@@ -36,6 +36,7 @@ Resultat snap(const std::vector<std::string>& args, const Dossier& d, const std:
         dup2(e, 0);
         dup2(o, 1);
         dup2(r, 2);
+        if (chdir(d.chemin().c_str()) != 0) _exit(126); // relative names are the folder's
         if (dans_l_enfant) dans_l_enfant();
         execv(argv[0], argv.data());
         _exit(127);
@@ -115,6 +116,9 @@ Png lit_png_memoire(const std::string& octets) {
         }
         png_bytep trns = nullptr;
         int n = 0;
+        png_uint_32 px = 0, py = 0;
+        int unite = 0;
+        if (png_get_pHYs(png, info, &px, &py, &unite) != 0) p.phys = {px, py};
         if (png_get_tRNS(png, info, &trns, &n, nullptr) != 0 && trns != nullptr)
             p.alpha.assign(trns, trns + n);
         if (p.profondeur == 8 && p.type == PNG_COLOR_TYPE_PALETTE && p.largeur <= 4096 &&

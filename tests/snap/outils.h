@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/terminal.h"
@@ -21,7 +22,7 @@ struct Resultat {
     std::string sortie, erreurs;
 };
 
-// Runs toupie-snap with `args`, stdout and stderr kept apart, stdin empty;
+// Runs toupie-snap in `d` with `args`, stdout and stderr kept apart, stdin empty;
 // stdout goes to `sortie` if one is given. `dans_l_enfant` runs just before the exec.
 Resultat snap(const std::vector<std::string>& args, const Dossier& d,
               const std::string& sortie = "", const std::function<void()>& dans_l_enfant = {});
@@ -40,7 +41,8 @@ struct Png {
     png_uint_32 largeur = 0, hauteur = 0;
     int profondeur = 0, type = 0, entrees = 0;
     std::array<png_color, 256> palette{};
-    std::vector<png_byte> alpha; // tRNS, when there is one
+    std::vector<png_byte> alpha;                    // tRNS, when there is one
+    std::pair<png_uint_32, png_uint_32> phys{0, 0}; // pixels a unit across and down, if told
     std::vector<unsigned char> index;
 };
 

@@ -68,8 +68,9 @@ TEST(SnapArguments, VersionSurLaSortieStandard) {
              {"--version"}, {"modele.asc", "--vite", "--version", "--out"}}) {
         const auto r = snap(args, d);
         EXPECT_EQ(r.statut, 0);
-        EXPECT_TRUE(
-            std::regex_match(r.sortie, std::regex("toupie-snap [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        EXPECT_TRUE(std::regex_match(r.sortie, std::regex("toupie-snap [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                                                          "Copyright \\(C\\) [0-9]{4} .*\n"
+                                                          "Licence MIT[^\n]*\n(.*\n)+")))
             << r.sortie;
         EXPECT_EQ(r.erreurs, "");
     }
@@ -130,7 +131,7 @@ TEST(SnapArguments, ArgumentsInvalidesStatut2EtMessage) {
     };
     const Cas table[] = {
         {{}, "Usage : toupie-snap"},
-        {{m}, "il faut --out IMAGE.png ou --gif TOUR.gif"},
+        {{m}, "il faut --out IMAGE.png, --gif TOUR.gif, --apng TOUR.png ou --y4m -"},
         {{"--out", png}, "il manque le fichier modèle"},
         {{m, "--out"}, "--out demande une valeur"},
         {{m, "--out", png, "--angle"}, "--angle demande une valeur"},
@@ -586,7 +587,7 @@ TEST(SnapGif, UnTourQuiBoucleImageParImage) {
     }
     EXPECT_TRUE(boucle);
 
-    // What a viewer shows after each frame, row r of 240 being row r * 200 / 240.
+    // What a viewer shows after each frame, row r of 240 being the row under its centre.
     std::vector<unsigned char> vue(SNAP_GIF_LARGEUR * SNAP_GIF_HAUTEUR, 0);
     for (int k = 0; k < g->ImageCount; ++k) {
         SCOPED_TRACE(testing::Message() << "frame " << k);
@@ -613,7 +614,8 @@ TEST(SnapGif, UnTourQuiBoucleImageParImage) {
         for (int y = 0; y < SNAP_GIF_HAUTEUR; ++y) {
             differences +=
                 std::memcmp(&vue[static_cast<std::size_t>(y * SNAP_GIF_LARGEUR)],
-                            &attendue[static_cast<std::size_t>(y * 200 / 240 * 320)], 320) != 0;
+                            &attendue[static_cast<std::size_t>((2 * y + 1) * 200 / 480 * 320)],
+                            320) != 0;
         }
         ASSERT_EQ(differences, 0);
     }

@@ -23,12 +23,17 @@
 #include "platform/fenetre/fenetre.h"
 
 #include "platform/affichage.h"
+#include "platform/console.h"
 #include "platform/fenetre/chargeur_fenetre.h"
-#include "platform/coeur.h"
-#include "platform/sorties.h"
 #include "platform/vga.h"
 #include "tests/support/niveaux.h"
 #include "tests/support/xvfb.h"
+
+// Last: Xlib's macros (None) would clash with the test framework's names.
+// clang-format off
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+// clang-format on
 
 // Under the leak checker: libdbus, which SDL's video opens, keeps global state
 // that only dbus_shutdown() frees, and SDL leaves that call to the program.
@@ -99,22 +104,22 @@ class Fenetre : public testing::Test {
 
     void SetUp() override {
         if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
-        ordre = ordre_sorties;
-        ordre_sorties = seulement_fenetre;
+        ordre = ordre_afficheurs;
+        ordre_afficheurs = seulement_fenetre;
         ouvre();
     }
 
     void TearDown() override {
         affichage_ferme();
-        if (ordre) ordre_sorties = ordre;
+        if (ordre) ordre_afficheurs = ordre;
     }
 
     void ouvre() {
         affichage_ouvre();
-        ASSERT_EQ(sortie_active(), &sortie_fenetre) << SDL_GetError();
+        ASSERT_EQ(afficheur_actif(), &afficheur_fenetre) << SDL_GetError();
     }
 
-    static bool montre() { return sortie_active()->montre(memoire_video, palette_dac()); }
+    static bool montre() { return afficheur_actif()->montre(memoire_video, palette_dac()); }
 
     static Capture capture() {
         Capture c;
@@ -175,18 +180,47 @@ class Fenetre : public testing::Test {
 
     static inline Xvfb serveur;
     static inline std::optional<std::string> display_avant;
-    static inline const Sortie* const seulement_fenetre[] = {&sortie_fenetre, nullptr};
-    const Sortie* const* ordre = nullptr;
+    static inline const Afficheur* const seulement_fenetre[] = {&afficheur_fenetre, nullptr};
+    const Afficheur* const* ordre = nullptr;
 };
 
 // The program's window: the same, from the module it loads.
 TEST_F(Fenetre, ChoisieDAbordQuandUnAffichageSOuvre) {
     affichage_ferme();
     module_fenetre = TOUPIE_MODULE_FENETRE; // the program finds it from where it is
-    ordre_sorties = sorties_du_programme;
+    ordre_afficheurs = afficheurs_du_programme;
     affichage_ouvre();
-    EXPECT_EQ(sortie_active(), &sortie_fenetre_chargee);
+    EXPECT_EQ(afficheur_actif(), &afficheur_fenetre_charge);
     EXPECT_TRUE(montre());
+}
+
+// The window carries the program's icon (packaging/toupie.svg), as the
+// window manager reads it: 64 x 64, transparent around the top, its faces'
+// colours where they lie in the drawing.
+TEST_F(Fenetre, PorteLIconeDuProgramme) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(fenetre_sdl()), &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    Display* d = info.info.x11.display;
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, reste = 0;
+    unsigned char* donnees = nullptr;
+    ASSERT_EQ(XGetWindowProperty(d, info.info.x11.window, XInternAtom(d, "_NET_WM_ICON", False), 0,
+                                 1 << 20, False, XA_CARDINAL, &type, &format, &n, &reste, &donnees),
+              Success);
+    ASSERT_NE(donnees, nullptr) << "no _NET_WM_ICON";
+    const auto* v = reinterpret_cast<const unsigned long*>(donnees); // format 32: longs
+    ASSERT_EQ(n, 2U + 64 * 64);
+    EXPECT_EQ(v[0], 64U);
+    EXPECT_EQ(v[1], 64U);
+    const auto pixel = [&](int x, int y) { return v[2 + y * 64 + x] & 0xFFFFFFFFu; };
+    EXPECT_EQ(pixel(2, 2) >> 24, 0U);      // outside the top
+    EXPECT_EQ(pixel(20, 26), 0xFFA0A0FFu); // the upper left face, #a0a0ff
+    EXPECT_EQ(pixel(25, 40), 0xFF2020C8u); // the lower left face, #2020c8
+    EXPECT_EQ(pixel(40, 40), 0xFF00007Cu); // the lower right face, #00007c
+    XFree(donnees);
 }
 
 TEST_F(Fenetre, TroisFoisLImageAuxProportionsDUnMoniteurEtNetteEnLargeur) {

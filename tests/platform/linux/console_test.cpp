@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "platform/terminal/console_terminal.h"
 #include "platform/vga.h"
 #include "tests/support/coquille.h"
 #include "tests/support/terminal.h"

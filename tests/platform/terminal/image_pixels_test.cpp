@@ -17,13 +17,26 @@
 #include <thread>
 
 #include "platform/affichage.h"
-#include "platform/coeur.h"
 #include "platform/terminal/image_terminal.h"
+#include "platform/terminal/kitty.h"
 #include "platform/vga.h"
 #include "tests/support/environnement.h"
 
 namespace toupie::plateforme {
 namespace {
+
+// A terminal of `lignes` x `colonnes` cells of `l` x `h` pixels, drawing
+// sixels of `sixel_l` x `sixel_h` at most (0: not said).
+Terminal en_cellules(int lignes, int colonnes, int l, int h, int sixel_l = 0, int sixel_h = 0) {
+    Terminal t;
+    t.lignes = lignes;
+    t.colonnes = colonnes;
+    t.cellule_l = l;
+    t.cellule_h = h;
+    t.sixel_largeur = sixel_l;
+    t.sixel_hauteur = sixel_h;
+    return t;
+}
 
 // The picture laid out as `cadre`, from cell (`ligne`, `colonne`).
 testing::AssertionResult place_attendue(const ImagePixels& p, const Cadre& cadre, int ligne,
@@ -40,38 +53,39 @@ testing::AssertionResult place_attendue(const ImagePixels& p, const Cadre& cadre
 
 TEST(ImagePixels, LaPlusGrandeImage43CentreeDansLesPixels) {
     struct Cas {
-        Rendu rendu;
+        Codage codage;
         int lignes, colonnes, cellule_l, cellule_h;
         Cadre cadre;
         int ligne, colonne;
     };
     const Cas cas[] = {
         // xterm at 80x24, cells of 6x13, the last row free: 480x299, so 398x299 from x 41.
-        {Rendu::sixel, 24, 80, 6, 13, {398, 299, 5, 0}, 0, 6},
+        {Codage::sixel, 24, 80, 6, 13, {398, 299, 5, 0}, 0, 6},
         // The benchmark's terminal: 960x720 exactly.
-        {Rendu::kitty, 48, 96, 10, 15, {960, 720, 0, 0}, 0, 0},
-        {Rendu::sixel, 49, 96, 10, 15, {960, 720, 0, 0}, 0, 0},
+        {Codage::kitty, 48, 96, 10, 15, {960, 720, 0, 0}, 0, 0},
+        {Codage::sixel, 49, 96, 10, 15, {960, 720, 0, 0}, 0, 0},
         // kitty at 71x20 cells of 9x20 (639x400): 533x400 from x 53, cell 5 and 8 pixels in.
-        {Rendu::kitty, 20, 71, 9, 20, {533, 400, 8, 0}, 0, 5},
+        {Codage::kitty, 20, 71, 9, 20, {533, 400, 8, 0}, 0, 5},
         // Tall: 320x240 in 320x600, from y 180.
-        {Rendu::kitty, 40, 32, 10, 15, {320, 240, 0, 0}, 12, 0},
+        {Codage::kitty, 40, 32, 10, 15, {320, 240, 0, 0}, 12, 0},
         // stty rows 65535 cols 65535: no more than 1920x1440, in the middle.
-        {Rendu::kitty, 65535, 65535, 10, 20, {1920, 1440, 5, 10}, 32731, 32671},
+        {Codage::kitty, 65535, 65535, 10, 20, {1920, 1440, 5, 10}, 32731, 32671},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::to_string(c.colonnes) + "x" + std::to_string(c.lignes));
         ImagePixels p;
-        p.rendu = c.rendu;
-        ASSERT_TRUE(dispose_pixels(p, c.lignes, c.colonnes, c.cellule_l, c.cellule_h));
+        ASSERT_TRUE(dispose_pixels(p, c.codage,
+                                   en_cellules(c.lignes, c.colonnes, c.cellule_l, c.cellule_h)));
         EXPECT_TRUE(place_attendue(p, c.cadre, c.ligne, c.colonne));
     }
     ImagePixels p;
-    p.rendu = Rendu::sixel;
-    EXPECT_FALSE(dispose_pixels(p, 1, 80, 6, 13)) << "one row, kept free: no room";
+    const Codage sixel = Codage::sixel;
+    EXPECT_FALSE(dispose_pixels(p, sixel, en_cellules(1, 80, 6, 13)))
+        << "one row, kept free: no room";
     // Cells that no terminal has: refused, so that no offset in them can grow the picture.
-    EXPECT_FALSE(dispose_pixels(p, 24, 80, 2147483647, 2147483647));
-    EXPECT_FALSE(dispose_pixels(p, 24, 80, 9, CELLULE_PIXELS_MAX + 1));
-    EXPECT_FALSE(dispose_pixels(p, 24, 80, 0, 0)) << "cells of unknown size";
+    EXPECT_FALSE(dispose_pixels(p, sixel, en_cellules(24, 80, 2147483647, 2147483647)));
+    EXPECT_FALSE(dispose_pixels(p, sixel, en_cellules(24, 80, 9, CELLULE_PIXELS_MAX + 1)));
+    EXPECT_FALSE(dispose_pixels(p, sixel, en_cellules(24, 80, 0, 0))) << "cells of unknown size";
 }
 
 // xterm says the largest sixel it draws (XTSMGRAPHICS) and drops a larger one
@@ -98,22 +112,18 @@ TEST(ImagePixels, UnSixelResteDansLaTailleQueLeTerminalDessine) {
         SCOPED_TRACE(std::to_string(c.colonnes) + "x" + std::to_string(c.lignes) + " within " +
                      std::to_string(c.sixel_l) + "x" + std::to_string(c.sixel_h));
         ImagePixels p;
-        p.rendu = Rendu::sixel;
-        p.sixel_largeur = c.sixel_l;
-        p.sixel_hauteur = c.sixel_h;
-        ASSERT_TRUE(dispose_pixels(p, c.lignes, c.colonnes, 6, 13));
+        const Terminal t = en_cellules(c.lignes, c.colonnes, 6, 13, c.sixel_l, c.sixel_h);
+        ASSERT_TRUE(dispose_pixels(p, Codage::sixel, t));
         EXPECT_LE(p.cadre.dx + p.cadre.largeur, c.sixel_l);
         EXPECT_LE(p.cadre.dy + p.cadre.hauteur, c.sixel_h);
         EXPECT_TRUE(place_attendue(p, c.cadre, c.ligne, c.colonne));
         // kitty draws any size: the bound is sixel's alone.
-        p.rendu = Rendu::kitty;
-        ASSERT_TRUE(dispose_pixels(p, c.lignes, c.colonnes, 6, 13));
+        ASSERT_TRUE(dispose_pixels(p, Codage::kitty, t));
         EXPECT_GE(p.cadre.largeur, c.cadre.largeur);
     }
     ImagePixels p;
-    p.rendu = Rendu::sixel;
-    p.sixel_largeur = p.sixel_hauteur = 4;
-    EXPECT_FALSE(dispose_pixels(p, 24, 80, 6, 13)) << "smaller than a cell's offset could be";
+    EXPECT_FALSE(dispose_pixels(p, Codage::sixel, en_cellules(24, 80, 6, 13, 4, 4)))
+        << "smaller than a cell's offset could be";
 }
 
 // The terminal picture in a pseudo-terminal that echoes nothing, whose other
@@ -135,8 +145,8 @@ class PixelsDuTerminal : public testing::Test {
         terminal_oublie_capacites();
         descripteur = terminal_descripteur;
         terminal_descripteur = esclave;
-        ordre = ordre_sorties;
-        ordre_sorties = seulement_terminal;
+        ordre = ordre_afficheurs;
+        ordre_afficheurs = seulement_terminal;
         // The other side: the answer once the query is there.
         std::thread repond([this, reponses] {
             std::string lu;
@@ -149,12 +159,12 @@ class PixelsDuTerminal : public testing::Test {
         });
         affichage_ouvre();
         repond.join();
-        ASSERT_EQ(sortie_active(), &sortie_terminal);
+        ASSERT_EQ(afficheur_actif(), &afficheur_terminal);
     }
     void TearDown() override {
         affichage_ferme();
         terminal_oublie_capacites();
-        if (ordre) ordre_sorties = ordre;
+        if (ordre) ordre_afficheurs = ordre;
         if (descripteur >= 0) terminal_descripteur = descripteur;
         if (esclave >= 0) close(esclave);
         if (maitre >= 0) close(maitre);
@@ -169,7 +179,7 @@ class PixelsDuTerminal : public testing::Test {
     std::string montre_et_lit() {
         std::string s;
         for (int i = 0; i < 100; ++i) {
-            const bool pris = sortie_active()->montre(memoire_video, palette_dac());
+            const bool pris = afficheur_actif()->montre(memoire_video, palette_dac());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             const std::string l = lit();
             s += l;
@@ -190,7 +200,7 @@ class PixelsDuTerminal : public testing::Test {
         for (const std::uint8_t c : {0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 40, 40})
             outp(PORT_DAC_DONNEES, c);
     }
-    static inline const Sortie* const seulement_terminal[] = {&sortie_terminal, nullptr};
+    static inline const Afficheur* const seulement_terminal[] = {&afficheur_terminal, nullptr};
     // A terminal that takes escape sequences, UTF-8, no multiplexer: the rest
     // is said by the answers alone.
     test::VariablesFixees variables{{"TERM", "xterm-256color"},
@@ -199,7 +209,7 @@ class PixelsDuTerminal : public testing::Test {
                                     {"TMUX", nullptr},
                                     {"STY", nullptr}};
     int maitre = -1, esclave = -1, descripteur = -1;
-    const Sortie* const* ordre = nullptr;
+    const Afficheur* const* ordre = nullptr;
     std::string requete;
 };
 

@@ -26,9 +26,8 @@ extern "C" {
 #include "platform/terminal/image_terminal.h"
 
 #include "platform/affichage.h"
-#include "platform/coeur.h"
+#include "platform/console.h"
 #include "platform/retrace.h"
-#include "platform/sorties.h"
 #include "platform/vga.h"
 #include "tests/support/environnement.h"
 #include "tests/support/niveaux.h"
@@ -137,15 +136,15 @@ class ImageTerminal : public testing::Test {
             unsetenv("COLORTERM");
         descripteur = terminal_descripteur;
         terminal_descripteur = esclave;
-        ordre = ordre_sorties;
-        ordre_sorties = seulement_terminal;
+        ordre = ordre_afficheurs;
+        ordre_afficheurs = seulement_terminal;
         affichage_ouvre();
-        ASSERT_EQ(sortie_active(), &sortie_terminal);
+        ASSERT_EQ(afficheur_actif(), &afficheur_terminal);
     }
 
     void TearDown() override {
         affichage_ferme();
-        if (ordre) ordre_sorties = ordre;
+        if (ordre) ordre_afficheurs = ordre;
         terminal_descripteur = descripteur;
         if (vt) vterm_free(vt);
         if (esclave >= 0) close(esclave);
@@ -173,7 +172,7 @@ class ImageTerminal : public testing::Test {
         return ioctl(esclave, TIOCOUTQ, &n) == 0 && n > 0;
     }
 
-    bool montre() { return sortie_active()->montre(memoire_video, palette_dac()); }
+    bool montre() { return afficheur_actif()->montre(memoire_video, palette_dac()); }
 
     // Shows the picture until it is all out (a big frame takes several
     // writes); returns what was written.
@@ -260,7 +259,7 @@ class ImageTerminal : public testing::Test {
         return testing::AssertionFailure() << fautes << " cells wrong; first: " << premiere;
     }
 
-    static inline const Sortie* const seulement_terminal[] = {&sortie_terminal, nullptr};
+    static inline const Afficheur* const seulement_terminal[] = {&afficheur_terminal, nullptr};
     int maitre = -1, esclave = -1;
     VTerm* vt = nullptr;
     VTermScreen* vs = nullptr;
@@ -274,7 +273,7 @@ class ImageTerminal : public testing::Test {
                                     {"TMUX", nullptr},
                                     {"STY", nullptr}};
     int descripteur = -1;
-    const Sortie* const* ordre = nullptr;
+    const Afficheur* const* ordre = nullptr;
 };
 
 int compte(const std::string& s, const std::string& motif) {
@@ -526,10 +525,10 @@ TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
     ASSERT_EQ(pipe(tube), 0);
     const int avant = terminal_descripteur;
     terminal_descripteur = tube[1];
-    const Sortie* const* ordre = ordre_sorties;
-    ordre_sorties = sorties_du_programme;
+    const Afficheur* const* ordre = ordre_afficheurs;
+    ordre_afficheurs = afficheurs_du_programme;
     affichage_ouvre();
-    EXPECT_EQ(sortie_active(), &sortie_aucune);
+    EXPECT_EQ(afficheur_actif(), &afficheur_aucun);
     affichage_ferme();
 
     // A terminal on the way out: the picture goes there.
@@ -538,7 +537,7 @@ TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
     terminal_descripteur = esclave;
     setenv("TERM", "xterm-256color", 1);
     affichage_ouvre();
-    EXPECT_EQ(sortie_active(), &sortie_terminal);
+    EXPECT_EQ(afficheur_actif(), &afficheur_terminal);
     affichage_ferme();
 
     // A terminal that says it is dumb, or whose terminfo cannot move the
@@ -566,7 +565,7 @@ TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
         else
             setenv("TERM", terme, 1);
         affichage_ouvre();
-        EXPECT_EQ(sortie_active(), &sortie_aucune);
+        EXPECT_EQ(afficheur_actif(), &afficheur_aucun);
         affichage_ferme();
     }
     EXPECT_TRUE(compile) << tic;
@@ -574,7 +573,7 @@ TEST(ChoixAffichage, SansAffichageNiTerminalLeRythmeResteSansImage) {
     char octet;
     EXPECT_EQ(read(maitre, &octet, 1), -1); // not a byte was written
 
-    ordre_sorties = ordre;
+    ordre_afficheurs = ordre;
     terminal_descripteur = avant;
     for (const int fd : {tube[0], tube[1], maitre, esclave})
         close(fd);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/reponses.h"
+#include "platform/terminal/reponses.h"
 #include "tests/support/environnement.h"
 
 namespace toupie::plateforme {
@@ -28,7 +28,7 @@ struct Cas {
     std::string octets; // everything the terminal sent back
     Capacites attendu;
     bool multiplexeur;
-    Rendu rendu;
+    Codage codage;
 };
 
 // Captured under Xvfb (Debian 12): the query without the 24-bit colour read
@@ -38,71 +38,71 @@ const Cas cas[] = {
      "\x1b[?1;0;256S\x1b[?2;0;480;312S\x1b[?2026;0$y\x1b[?63;1;2;4;6;9;15;16;22;28c",
      {true, true, false, 256, 480, 312, 0, 0, 0, 0, false, false},
      false,
-     Rendu::sixel},
+     Codage::sixel},
     {"xterm",
      "\x1b[?1;3S\x1b[?2;3S\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
      {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
      false,
-     Rendu::demi_blocs},
+     Codage::demi_blocs},
     {"mlterm",
      "\x1b[?1;0;1024S\x1b[?1;3;0S\x1b[4;528;800t\x1b[6;22;10t\x1b[?2026;0$y"
      "\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
      {true, true, false, 1024, 0, 0, 800, 528, 10, 22, false, false},
      false,
-     Rendu::sixel},
+     Codage::sixel},
     {"kitty",
      "\x1b_Gi=31;OK\x1b\\\x1b[4;400;639t\x1b[6;20;9t\x1b[?2026;2$y\x1b[?62;c",
      {true, false, true, 0, 0, 0, 639, 400, 9, 20, true, false},
      false,
-     Rendu::kitty},
+     Codage::kitty},
     {"tmux",
      "\x1b[?1;2c",
      {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
      true,
-     Rendu::demi_blocs},
+     Codage::demi_blocs},
     {"xterm_complet",
      "\x1b[?1;3S\x1b[?2;3S\x1b[?2026;0$y\x1bP1$r0;48:2::1:2:3m\x1b\\"
      "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
      {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, true},
      false,
-     Rendu::demi_blocs},
+     Codage::demi_blocs},
     {"xterm_vt340_complet",
      "\x1b[?1;0;256S\x1b[?2;0;480;312S\x1b[?2026;0$y\x1bP1$r0;48:2::1:2:3m\x1b\\"
      "\x1b[?63;1;2;4;6;9;15;16;22;28c",
      {true, true, false, 256, 480, 312, 0, 0, 0, 0, false, true},
      false,
-     Rendu::sixel},
+     Codage::sixel},
     {"kitty_complet",
      "\x1b_Gi=31;OK\x1b\\\x1b[4;396;639t\x1b[6;18;9t\x1b[?2026;2$y\x1bP1$r48:2:1:2:3m\x1b\\"
      "\x1b[?62;c",
      {true, false, true, 0, 0, 0, 639, 396, 9, 18, true, true},
      false,
-     Rendu::kitty},
+     Codage::kitty},
     // The Linux console answers CSI c only (and so would a plain VT100 clone).
     {"console_linux",
      "\x1b[?6c",
      {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
      false,
-     Rendu::demi_blocs},
+     Codage::demi_blocs},
     // A terminal with sixel but the VT340's 16 registers: not enough.
     {"sixel_16",
      "\x1b[?1;0;16S\x1b[?62;4c",
      {true, true, false, 16, 0, 0, 0, 0, 0, 0, false, false},
      false,
-     Rendu::demi_blocs},
+     Codage::demi_blocs},
     // A colour read back as an index of 256: no 24-bit colour; a graphics error.
     {"refus",
      "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1bP1$r0;48;5;16m\x1b\\\x1b[?62;22c",
      {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
      false,
-     Rendu::demi_blocs},
+     Codage::demi_blocs},
     // tmux built with sixel (Debian 13's 3.5a) says so whatever the terminal outside
     // draws, and shows a placeholder in one that draws none.
     {"tmux_sixel",
      "\x1b[?1;2;4c",
      {true, true, false, 0, 0, 0, 0, 0, 0, 0, false, false},
      true,
-     Rendu::demi_blocs},
+     Codage::demi_blocs},
 };
 
 void attendu_egal(const Capacites& a, const Capacites& b) {
@@ -146,7 +146,7 @@ TEST(RequeteTerminal, LesReponsesDeVraisTerminaux) {
             EXPECT_EQ(ensemble, c.octets);
             attendu_egal(lu, c.attendu);
             const Environnement env{nullptr, c.multiplexeur};
-            EXPECT_EQ(choisit_rendu(lu, env), c.rendu);
+            EXPECT_EQ(choisit_codage(lu, env), c.codage);
             EXPECT_EQ(vraies_couleurs(lu, env), c.attendu.vraies_couleurs);
         }
     }
@@ -154,14 +154,14 @@ TEST(RequeteTerminal, LesReponsesDeVraisTerminaux) {
 
 TEST(RequeteTerminal, SansReponseLesDemiBlocsEtColortermPourLes24Bits) {
     const Capacites rien{};
-    EXPECT_EQ(choisit_rendu(rien, {nullptr, false}), Rendu::demi_blocs);
+    EXPECT_EQ(choisit_codage(rien, {nullptr, false}), Codage::demi_blocs);
     EXPECT_FALSE(vraies_couleurs(rien, {nullptr, false}));
     EXPECT_TRUE(vraies_couleurs(rien, {"truecolor", false}));
     EXPECT_TRUE(vraies_couleurs(rien, {"24bit", false}));
     EXPECT_FALSE(vraies_couleurs(rien, {"yes", false}));
     Capacites kitty{};
     kitty.kitty = true;
-    EXPECT_EQ(choisit_rendu(kitty, {nullptr, true}), Rendu::demi_blocs);
+    EXPECT_EQ(choisit_codage(kitty, {nullptr, true}), Codage::demi_blocs);
 }
 
 // Sizes no terminal means (cells of a billion pixels, INT_MAX, past what a
@@ -312,7 +312,7 @@ TEST(RequeteTerminal, DansUnMultiplexeurQueDesCsiQuIlRepondOuLaisse) {
         trie(t, 0, recue);
         EXPECT_TRUE(t.fin_des_reponses);
         EXPECT_EQ(t.touches, "");
-        EXPECT_EQ(choisit_rendu(lu, env), Rendu::demi_blocs);
+        EXPECT_EQ(choisit_codage(lu, env), Codage::demi_blocs);
         EXPECT_FALSE(vraies_couleurs(lu, env));
     }
     EXPECT_FALSE(seulement_csi(REQUETE_TERMINAL)) << "the check sees a string";

@@ -1,4 +1,4 @@
-#include "platform/linux/reponses.h"
+#include "platform/terminal/reponses.h"
 
 #include <poll.h>
 #include <unistd.h>

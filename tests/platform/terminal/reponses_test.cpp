@@ -1,5 +1,5 @@
 // Replies of the terminal told apart from keys on the same input.
-#include "platform/linux/reponses.h"
+#include "platform/terminal/reponses.h"
 
 #include <gtest/gtest.h>
 
