@@ -6,7 +6,7 @@
 #   docs/fenetre.png  its window, both under Xvfb, taken with xwd;
 #   docs/page.png     the page in headless chromium (playwright-core).
 #   tools/images.sh [gifs|ecrans]   both (the default) or one kind
-# It uses build/run (preset run), build/web and build/npm as they are.
+# It brings build/run (preset run) up to date, and uses build/web and build/npm as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 racine=$PWD
@@ -14,7 +14,7 @@ quoi=${1:-tout}
 
 say() { printf 'images: %s\n' "$*" >&2; }
 
-[ -x build/run/toupie-snap ] || cmake --workflow --preset run >/dev/null
+cmake --workflow --preset run >/dev/null # the programs as the sources are now
 mkdir -p docs
 
 gifs() {
