@@ -1,6 +1,8 @@
 // Cost of one whole frame (clear, frame matrix, transformation, normals,
 // drawing, the copy to video memory) for each model and for the worst case the
-// capacities allow, beside the clear and the copy alone, and their ratio.
+// capacities allow, beside the clear and the copy alone, and their ratio; and
+// the kitty encoder's cost for the teapot's frames at the picture of a 640x384
+// and of a 1920x1080 terminal, and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +16,8 @@
 #include "geometry/vecteur.h"
 #include "model/asc.h"
 #include "model/objet.h"
+#include "platform/terminal/kitty.h"
+#include "platform/vga.h"
 #include "render/dessin.h"
 #include "render/tampon.h"
 
@@ -117,6 +121,36 @@ void tri_150_inverse(benchmark::State& state) {
     }
 }
 
+// The teapot's frames, each angle in turn, as kitty escapes for a picture of
+// `largeur` x `hauteur`; the bytes sent a picture as a counter.
+void kitty(benchmark::State& state, int largeur, int hauteur) {
+    const std::string chemin = std::string(TOUPIE_MODELS_DIR) + "/teapot.asc";
+    char message[512] = "";
+    if (lireASC(chemin.c_str(), message, sizeof message) != Lecture::ok) {
+        state.SkipWithError(message[0] != '\0' ? message : chemin.c_str());
+        return;
+    }
+    prepare_image();
+    std::vector<std::vector<unsigned char>> images;
+    for (std::int16_t a = 0; a < 360; ++a) {
+        compose_image(a);
+        images.emplace_back(virtuel, virtuel + TAILLE_TAMPON);
+    }
+    const plateforme::Cadre cadre{largeur, hauteur, 0, 0};
+    std::vector<unsigned char> travail;
+    std::string sortie;
+    std::size_t octets = 0, n = 0;
+    for (auto _ : state) {
+        sortie.clear();
+        plateforme::encode_kitty(sortie, images[n % images.size()].data(), palette_dac(), cadre,
+                                 travail);
+        octets += sortie.size();
+        ++n;
+        benchmark::DoNotOptimize(sortie.data());
+    }
+    state.counters["bytes"] = static_cast<double>(octets) / static_cast<double>(n);
+}
+
 BENCHMARK(effacement_et_copie);
 BENCHMARK_CAPTURE(image_modele, cube, "cube.asc");
 BENCHMARK_CAPTURE(image_modele, torus, "torus.asc");
@@ -126,6 +160,9 @@ BENCHMARK_CAPTURE(image_modele, sphere, "sphere.asc");
 BENCHMARK_CAPTURE(image_modele, spindle, "spindle.asc");
 BENCHMARK(image_pire_cas);
 BENCHMARK(tri_150_inverse);
+// The largest 4:3 pictures of a 640x384 and a 1920x1080 terminal.
+BENCHMARK_CAPTURE(kitty, 512x384, 512, 384);
+BENCHMARK_CAPTURE(kitty, 1440x1080, 1440, 1080);
 
 // A run that ended in an error or was skipped: Google Benchmark 1.8 replaced
 // the flag of 1.7 (Debian 12) with a state (Debian 13).
@@ -165,6 +202,11 @@ int main(int argc, char** argv) {
                 std::printf("  %-28s %8.0f ns  %6.1f x\n", nom.c_str(), t, t / base->second);
         }
     }
+    const auto petit = releve.temps.find("kitty/512x384"),
+               grand = releve.temps.find("kitty/1440x1080");
+    if (petit != releve.temps.end() && grand != releve.temps.end() && petit->second > 0)
+        std::printf("\nkitty's picture at 1440x1080 / at 512x384: %.0f ns / %.0f ns = %.2f\n",
+                    grand->second, petit->second, grand->second / petit->second);
     benchmark::Shutdown();
     return 0;
 }

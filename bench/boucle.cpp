@@ -1,12 +1,16 @@
 // The viewer's real animation loop, about ten seconds with each display this
 // machine allows: no picture, the terminal in half blocks (pseudo-terminals of
 // 160x50 and 320x100 cells, 24-bit and 256 colours), in sixel and in kitty
-// graphics (960x720 pixels), a slow reader (64 kB every 20 ms, 320x100 cells,
-// 24-bit, the torus), a window under Xvfb when it is installed. Prints
-// the picture rate, the largest angle step between two pictures shown, the
-// processor time of the whole process, and for the terminal the bytes sent,
-// the share of pictures received whole and the largest angle step between two
-// whole pictures.
+// graphics (640x384, 960x720 and 1920x1080 pixels), a slow reader (64 kB every
+// 20 ms, 320x100 cells, 24-bit, the torus), a window under Xvfb when it is
+// installed. Prints the picture rate, the largest angle step between two
+// pictures shown, the processor time and the peak memory of the whole process,
+// and for the terminal the bytes sent, the share of pictures received whole
+// and the largest angle step between two whole pictures; then kitty's cost at
+// the largest size against the smallest, beside sixel's memory, and the
+// machine's load over the runs.
+//
+// With words as arguments, only the runs whose name holds one of them.
 //
 // The pseudo-terminal's side answers the program's query as a terminal would
 // (the replies of real terminals, with synchronized output so that each
@@ -181,7 +185,7 @@ int enfant(int rapport, const char* nom_modele) {
     for (const int a : angles_montres)
         dprintf(rapport, "%d ", a);
     dprintf(rapport, "\n");
-    dprintf(rapport, "%s %ld %llu %.6f %.6f %.6f %d %ld %ld %llu %llu %llu %s %d %d\n",
+    dprintf(rapport, "%s %ld %llu %.6f %.6f %.6f %d %ld %ld %llu %llu %llu %s %d %d %ld\n",
             nom_afficheur, montrees, static_cast<unsigned long long>(c.retraces), t1 - t0,
             processeur(r1) - processeur(r0),
             montrees > DEBUT_MESURE
@@ -190,7 +194,8 @@ int enfant(int rapport, const char* nom_modele) {
             plus_grand_pas, identifiees, inconnues, static_cast<unsigned long long>(t.octets),
             static_cast<unsigned long long>(t.octets_naifs),
             static_cast<unsigned long long>(t.images_texte),
-            temporaire.empty() ? nom_modele : "torus", unObjet.nbsommet, unObjet.nbpolygone);
+            temporaire.empty() ? nom_modele : "torus", unObjet.nbsommet, unObjet.nbpolygone,
+            r1.ru_maxrss);
     close(rapport);
     return 0;
 }
@@ -204,6 +209,7 @@ struct Resultat {
     unsigned long long retraces = 0, octets = 0, naifs = 0, images_texte = 0;
     double duree = 0, cpu = 0, ips = 0;
     int pas = 0, sommets = 0, faces = 0;
+    long memoire_ko = 0; // the peak resident memory
     long identifiees = 0, inconnues = 0;
     char modele[32] = "";
     // The terminal's side: pictures received, those received whole, and the
@@ -346,12 +352,12 @@ Resultat conduit(pid_t pid, int touche, int maitre, int rapport, const std::stri
         if (avant >= 0) r.pas_entieres = std::max(r.pas_entieres, (angles[k] - avant + 360) % 360);
         avant = angles[k];
     }
-    r.ok =
-        fini && WIFEXITED(statut) && WEXITSTATUS(statut) == 0 &&
-        std::sscanf(texte.c_str(), "%31s %ld %llu %lf %lf %lf %d %ld %ld %llu %llu %llu %31s %d %d",
-                    r.afficheur, &r.images, &r.retraces, &r.duree, &r.cpu, &r.ips, &r.pas,
-                    &r.identifiees, &r.inconnues, &r.octets, &r.naifs, &r.images_texte, r.modele,
-                    &r.sommets, &r.faces) == 15;
+    r.ok = fini && WIFEXITED(statut) && WEXITSTATUS(statut) == 0 &&
+           std::sscanf(texte.c_str(),
+                       "%31s %ld %llu %lf %lf %lf %d %ld %ld %llu %llu %llu %31s %d %d %ld",
+                       r.afficheur, &r.images, &r.retraces, &r.duree, &r.cpu, &r.ips, &r.pas,
+                       &r.identifiees, &r.inconnues, &r.octets, &r.naifs, &r.images_texte, r.modele,
+                       &r.sommets, &r.faces, &r.memoire_ko) == 16;
     return r;
 }
 
@@ -381,7 +387,7 @@ Resultat sans_terminal(bool affichage) {
 struct Terminal {
     const char* nom;
     int lignes, colonnes, pixels_x, pixels_y;
-    const char* reponses;
+    std::string reponses;
     double but_cpu;    // the most processor time it may take, in % of a core
     bool lent = false; // a slow reader (LECTURE_LENTE every PAS_LENT_S)
     const char* modele = "teapot.asc";
@@ -393,11 +399,17 @@ constexpr char XTERM_24[] = "\x1b[?1;3S\x1b[?2;3S\x1b[?2026;2$y\x1bP1$r0;48:2::1
 // The same with 256 colours only: the colour read back as an index.
 constexpr char XTERM_256[] = "\x1b[?1;3S\x1b[?2;3S\x1b[?2026;2$y\x1bP1$r0;48;5;16m\x1b\\"
                              "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
-// xterm as a VT340 with 256 registers; kitty.
-constexpr char XTERM_340[] = "\x1b[?1;0;256S\x1b[?2;0;960;720S\x1b[?2026;2$y"
-                             "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?63;1;2;4;6;9;15;16;22;28c";
-constexpr char KITTY[] = "\x1b_Gi=31;OK\x1b\\\x1b[4;735;960t\x1b[6;15;10t\x1b[?2026;2$y"
-                         "\x1bP1$r48:2:1:2:3m\x1b\\\x1b[?62;c";
+// xterm as a VT340 with 256 registers, drawing sixel images up to `largeur` x `hauteur`.
+std::string xterm_340(int largeur, int hauteur) {
+    return "\x1b[?1;0;256S\x1b[?2;0;" + std::to_string(largeur) + ";" + std::to_string(hauteur) +
+           "S\x1b[?2026;2$y\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?63;1;2;4;6;9;15;16;22;28c";
+}
+// kitty, its text area and its cell in pixels.
+std::string kitty(int largeur, int hauteur, int cellule_l, int cellule_h) {
+    return "\x1b_Gi=31;OK\x1b\\\x1b[4;" + std::to_string(hauteur) + ";" + std::to_string(largeur) +
+           "t\x1b[6;" + std::to_string(cellule_h) + ";" + std::to_string(cellule_l) +
+           "t\x1b[?2026;2$y\x1bP1$r48:2:1:2:3m\x1b\\\x1b[?62;c";
+}
 
 Resultat en_terminal(const char* colorterm, const Terminal& t) {
     int rapport[2];
@@ -444,6 +456,47 @@ const char* oui(bool b) {
     return b ? "ok" : "MISSED";
 }
 
+double mo(const Resultat& r) {
+    return static_cast<double>(r.memoire_ko) / 1024.0;
+}
+
+// The load averages over 1, 5 and 15 minutes: the other work the machine was doing.
+std::string charge() {
+    char texte[128] = "";
+    FILE* f = std::fopen("/proc/loadavg", "r");
+    if (f == nullptr) return "not known";
+    const bool lu = std::fgets(texte, sizeof texte, f) != nullptr;
+    std::fclose(f);
+    if (!lu) return "not known";
+    double a = 0, b = 0, c = 0;
+    if (std::sscanf(texte, "%lf %lf %lf", &a, &b, &c) != 3) return "not known";
+    char s[96];
+    std::snprintf(s, sizeof s, "%.2f %.2f %.2f", a, b, c);
+    return s;
+}
+
+// kitty's cost at its largest size against its smallest, with sixel's memory at each.
+void kitty_et_sixel(const Resultat& k_petit, const Resultat& k_grand, const Resultat& s_petit,
+                    const Resultat& s_grand) {
+    if (!k_petit.ok || !k_grand.ok) return;
+    const double petit = k_petit.cpu / k_petit.duree, grand = k_grand.cpu / k_grand.duree;
+    const double rapport = petit > 0 ? grand / petit : 0;
+    std::printf("\nkitty at 1920x1080 / at 640x384: processor %.2f%% / %.2f%% of a core = %.2f "
+                "(<= 1.3) %s\n",
+                100 * grand, 100 * petit, rapport, oui(petit > 0 && rapport <= 1.3));
+    const Resultat* paires[2][2] = {{&k_petit, &s_petit}, {&k_grand, &s_grand}};
+    const char* tailles[2] = {"640x384", "1920x1080"};
+    for (int i = 0; i < 2; ++i) {
+        const Resultat& k = *paires[i][0];
+        const Resultat& s = *paires[i][1];
+        std::printf("  peak memory at %-9s  kitty %5.1f MB", tailles[i], mo(k));
+        if (s.ok)
+            std::printf(", sixel %5.1f MB: %+5.2f MB (<= 1 MB more) %s", mo(s), mo(k) - mo(s),
+                        oui(mo(k) - mo(s) <= 1.0));
+        std::printf("\n");
+    }
+}
+
 void affiche(const char* nom, const Resultat& r, double but_cpu, bool terminal, bool lent = false) {
     if (!r.ok) {
         std::printf("%-20s  the run failed\n", nom);
@@ -453,10 +506,10 @@ void affiche(const char* nom, const Resultat& r, double but_cpu, bool terminal, 
     const bool ips_ok = std::abs(r.ips - RETRACE_HZ) <= RETRACE_HZ * 0.005;
     // A slow reader cannot be given every picture: the pictures keep the pace of the retraces,
     // so that they come less often and further apart.
-    std::printf("%-20s  %-9s %7.3f %-6s  %3d deg %-6s  %5.2f%% (<=%3.1f%%) %-6s", nom, r.afficheur,
-                r.ips, lent ? "" : oui(ips_ok), r.pas,
-                lent ? "" : oui(r.pas <= 1 && r.identifiees > 0), cpu, but_cpu,
-                oui(cpu <= but_cpu));
+    std::printf("%-20s  %-9s %7.3f %-6s  %3d deg %-6s  %5.2f%% (<=%3.1f%%) %-6s  %5.1f MB", nom,
+                r.afficheur, r.ips, lent ? "" : oui(ips_ok), r.pas,
+                lent ? "" : oui(r.pas <= 1 && r.identifiees > 0), cpu, but_cpu, oui(cpu <= but_cpu),
+                mo(r));
     if (terminal && r.images_texte > 0) {
         const double o = static_cast<double>(r.octets) / static_cast<double>(r.images_texte);
         std::printf("  %9.0f %9.0f", static_cast<double>(r.octets) / r.duree, o);
@@ -488,26 +541,40 @@ void details(const char* nom, const Resultat& r) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--enfant") == 0)
         return enfant(std::atoi(argv[2]), argv[3]);
+    const std::vector<std::string_view> mots(argv + 1, argv + argc);
+    auto choisi = [&mots](const char* nom) {
+        return mots.empty() || std::any_of(mots.begin(), mots.end(), [nom](std::string_view m) {
+                   return std::string_view(nom).find(m) != std::string_view::npos;
+               });
+    };
     signal(SIGPIPE, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     std::printf("toupie: the animation loop, about %d s with each display\n", DUREE_S);
-    const Resultat aucune = sans_terminal(false);
-    // The pseudo-terminals: cells, pixels (for the pixel paths: 960x720 for
-    // the picture, a row more for sixel, which keeps its last row free).
+    const std::string charge_avant = charge();
+    const Resultat aucune = choisi("no picture") ? sans_terminal(false) : Resultat{};
+    // The pseudo-terminals: cells, pixels (for the pixel paths: the picture's
+    // size, a row more for sixel, which keeps its last row free).
     const Terminal terminaux[] = {
         {"half 160x50 24-bit", 50, 160, 0, 0, XTERM_24, 2},
         {"half 160x50 256", 50, 160, 0, 0, XTERM_256, 2},
         {"half 320x100 24-bit", 100, 320, 0, 0, XTERM_24, 3},
         {"half 320x100 256", 100, 320, 0, 0, XTERM_256, 3},
-        {"sixel 960x720", 49, 96, 960, 735, XTERM_340, 3.5},
-        {"kitty 960x720", 48, 96, 960, 720, KITTY, 4.5},
+        {"sixel 640x384", 25, 64, 640, 400, xterm_340(640, 384), 3.5},
+        {"sixel 960x720", 49, 96, 960, 735, xterm_340(960, 720), 3.5},
+        {"sixel 1920x1080", 55, 192, 1920, 1100, xterm_340(1920, 1080), 3.5},
+        {"kitty 640x384", 24, 64, 640, 384, kitty(640, 384, 10, 16), 4.5},
+        {"kitty 960x720", 48, 96, 960, 720, kitty(960, 735, 10, 15), 4.5},
+        {"kitty 1920x1080", 54, 192, 1920, 1080, kitty(1920, 1080, 10, 20), 4.5},
         {"slow 320x100 torus", 100, 320, 0, 0, XTERM_24, 3, true, "torus.asc"},
     };
     std::vector<Resultat> en_terminaux;
     for (const Terminal& t : terminaux)
-        en_terminaux.push_back(en_terminal(nullptr, t));
-    const test::Xvfb x = test::lance_xvfb({"-screen", "0", "1280x1024x24", "-noreset"});
+        en_terminaux.push_back(choisi(t.nom) ? en_terminal(nullptr, t) : Resultat{});
+    const bool avec_fenetre = choisi("window (Xvfb)");
+    const test::Xvfb x = avec_fenetre
+                             ? test::lance_xvfb({"-screen", "0", "1280x1024x24", "-noreset"})
+                             : test::Xvfb{};
     Resultat fenetre;
     double cpu_xvfb = 0;
     if (!x.display.empty()) {
@@ -515,22 +582,35 @@ int main(int argc, char** argv) {
         fenetre = sans_terminal(true);
     }
     cpu_xvfb = arrete_xvfb_mesure(x);
+    const std::string charge_apres = charge();
 
-    const Resultat& m = aucune.ok ? aucune : en_terminaux[0];
-    if (m.ok) std::printf("model: %s, %d vertices, %d faces\n", m.modele, m.sommets, m.faces);
-    std::printf("\n%-20s  %-9s %-14s  %-12s  %-21s  %s\n", "run", "display", "pictures/s",
-                "largest step", "processor (one core)",
+    const Resultat* m = aucune.ok ? &aucune : nullptr;
+    for (const Resultat& r : en_terminaux)
+        if (m == nullptr && r.ok) m = &r;
+    if (m != nullptr)
+        std::printf("model: %s, %d vertices, %d faces\n", m->modele, m->sommets, m->faces);
+    std::printf("\n%-20s  %-9s %-14s  %-12s  %-21s  %-8s  %s\n", "run", "display", "pictures/s",
+                "largest step", "processor (one core)", "peak mem",
                 "terminal: bytes/s, bytes/picture, received whole, step between whole ones");
-    std::printf("%-20s  %-9s %7.3f %-6s  %-12s  %-21s  %s\n", "goal", "", RETRACE_HZ, "+-0.5%",
-                "<= 1 deg", "see each row", "100%, 1 deg");
-    affiche("no picture", aucune, 2, false);
+    std::printf("%-20s  %-9s %7.3f %-6s  %-12s  %-21s  %-8s  %s\n", "goal", "", RETRACE_HZ,
+                "+-0.5%", "<= 1 deg", "see each row", "", "100%, 1 deg");
+    if (choisi("no picture")) affiche("no picture", aucune, 2, false);
     for (std::size_t i = 0; i < std::size(terminaux); ++i) {
+        if (!choisi(terminaux[i].nom)) continue;
         affiche(terminaux[i].nom, en_terminaux[i], terminaux[i].but_cpu, true, terminaux[i].lent);
     }
     if (!x.display.empty())
         affiche("window (Xvfb)", fenetre, 10, false);
-    else
+    else if (avec_fenetre)
         std::printf("%-20s  no Xvfb could be started: not measured\n", "window (Xvfb)");
+    auto de = [&](const char* nom) -> const Resultat& {
+        for (std::size_t i = 0; i < std::size(terminaux); ++i)
+            if (std::strcmp(terminaux[i].nom, nom) == 0) return en_terminaux[i];
+        static const Resultat rien;
+        return rien;
+    };
+    kitty_et_sixel(de("kitty 640x384"), de("kitty 1920x1080"), de("sixel 640x384"),
+                   de("sixel 1920x1080"));
     std::printf("\n");
     details("no picture", aucune);
     for (std::size_t i = 0; i < std::size(terminaux); ++i)
@@ -544,5 +624,8 @@ int main(int argc, char** argv) {
                 "  ended the one before is not received whole; the slow one reads %zu kB every\n"
                 "  %.0f ms, and a screen is torn when a read ends inside a picture\n",
                 LECTURE_LENTE / 1024, PAS_LENT_S * 1000);
+    std::printf("  peak memory: the process's largest resident size (getrusage)\n"
+                "  load average (1, 5, 15 min) on %ld processors: %s before the runs, %s after\n",
+                sysconf(_SC_NPROCESSORS_ONLN), charge_avant.c_str(), charge_apres.c_str());
     return 0;
 }

@@ -1,5 +1,9 @@
 #include "model/asc.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -399,9 +403,23 @@ Lecture lireASC(std::FILE* fichier, const char* nom, char* message, std::size_t 
 
 Lecture lireASC(const char* nom, char* message, std::size_t taille) {
     Lecteur l = nouveau_lecteur(nom, message, taille);
-    std::FILE* fichier = std::fopen(nom, "r");
+    // Without blocking (a FIFO with no writer, a terminal), and only a regular
+    // file is read: anything else would wait, or read what is typed.
+    const int fd = open(nom, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st = {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        range(l, Lecture::refus);
+        return refuse(l,
+                      "%s : c'est %s, et non un fichier ordinaire : un modèle se lit d'un fichier",
+                      nom, nature_du_fichier(st.st_mode));
+    }
+    const int drapeaux = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+    if (drapeaux >= 0) fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK);
+    std::FILE* fichier = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (fichier == nullptr) {
         const int erreur = errno; // kept for perror
+        if (fd >= 0) close(fd);
         range(l, Lecture::ouverture);
         refuse(l, "%s : impossible d'ouvrir le fichier en lecture (%s)", nom,
                std::strerror(erreur));
@@ -412,6 +430,17 @@ Lecture lireASC(const char* nom, char* message, std::size_t taille) {
     std::fclose(fichier);
     range(l, r);
     return r;
+}
+
+const char* nature_du_fichier(unsigned mode) {
+    if (S_ISREG(mode)) return "un fichier ordinaire";
+    if (S_ISFIFO(mode)) return "un tube";
+    if (S_ISDIR(mode)) return "un dossier";
+    if (S_ISSOCK(mode)) return "une socket";
+    if (S_ISCHR(mode)) return "un périphérique caractère";
+    if (S_ISBLK(mode)) return "un périphérique bloc";
+    if (S_ISLNK(mode)) return "un lien symbolique";
+    return "un fichier spécial";
 }
 
 const char* manque_a_l_objet() {

@@ -20,12 +20,16 @@ enum class Lecture {
     refus,     // the file breaks a limit of the reader; the message tells which
 };
 
-// Reads the model file `nom` into unObjet. On failure returns the reason and
+// Reads the model file `nom` into unObjet: opened without blocking, refused
+// unless it is a regular file. On failure returns the reason and
 // writes a French message (NUL-terminated, at most `taille` bytes) into `message`.
 Lecture lireASC(const char* nom, char* message, std::size_t taille);
 
 // The same from an open stream; `nom` only names the file in messages.
 Lecture lireASC(std::FILE* fichier, const char* nom, char* message, std::size_t taille);
+
+// What a file that is not a regular one is, in words: "un tube", "un dossier"...
+const char* nature_du_fichier(unsigned mode);
 
 // What unObjet lacks to show anything, in French ("aucun sommet", "aucune
 // face"), or nullptr. The menu's files are shown empty; a file the user names is refused.

@@ -48,10 +48,12 @@ extern const Afficheur* const afficheurs_du_programme[];
 void prepare_afficheurs();
 
 // The folder of the six models that come with the program; empty when
-// unknown. For an installed program, beside it in the tree it was installed
+// unknown, or refused (another user could change it: said once on the error
+// stream). For an installed program, beside it in the tree it was installed
 // with, found from the executable itself (so that a tree moved elsewhere
-// still works); for the program of a build tree, the source tree's. Nothing
-// from outside (environment, arguments) takes part in the path.
+// still works); for the program of a build tree (known by the marker file
+// beside it), the source tree's. Nothing from outside (environment,
+// arguments) takes part in the path.
 std::string dossier_modeles();
 
 } // namespace toupie::plateforme

@@ -70,6 +70,7 @@ int exporte(const toupie::Options& o) {
     toupie::prepare_image();
     std::string erreur;
     bool ok = true;
+    std::size_t ecrites = 0; // the pictures written whole, before a failure
     switch (o.genre) {
     case toupie::Genre::png:
         // One file per angle, or all of them one after the other on "-".
@@ -77,6 +78,7 @@ int exporte(const toupie::Options& o) {
             toupie::compose_image(o.angles[k]);
             ok = toupie::snap_ecrit_png(o.images[std::min(k, o.images.size() - 1)].c_str(),
                                         o.format, erreur);
+            if (ok) ecrites = k + 1;
         }
         break;
     case toupie::Genre::gif:
@@ -91,6 +93,16 @@ int exporte(const toupie::Options& o) {
     }
     if (!ok) {
         std::fprintf(stderr, "toupie-snap : %s\n", erreur.c_str());
+        // The files of a series are replaced one by one: those written stand
+        // beside the older files of the rest.
+        if (o.images.size() > 1 && ecrites > 0) {
+            std::fprintf(stderr,
+                         "toupie-snap : série incomplète : %zu image%s sur %zu écrite%s, de « %s » "
+                         "à « %s » ; « %s » et les suivantes n'ont pas été écrites\n",
+                         ecrites, ecrites > 1 ? "s" : "", o.images.size(), ecrites > 1 ? "s" : "",
+                         o.images.front().c_str(), o.images[ecrites - 1].c_str(),
+                         o.images[ecrites].c_str());
+        }
         return SNAP_STATUT_ECHEC;
     }
     if (!o.rythme_garde.empty()) std::fprintf(stderr, "toupie-snap : %s\n", o.rythme_garde.c_str());

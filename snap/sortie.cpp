@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <ctime>
 
 #include "platform/signaux.h"
 
@@ -20,15 +20,17 @@ namespace {
 // the program as it would have; those of a fault are never held.
 using plateforme::SIGNAUX_FIN;
 
-// The temporary file of an export under way, for the signal handler.
-char temporaire_en_cours[4096] = "";
+// The temporary file of an export under way, for the signal handler: its
+// name in the folder of descriptor dossier_en_cours.
+char temporaire_en_cours[NAME_MAX + 1] = "";
+int dossier_en_cours = -1;
 struct sigaction avant_nous[NSIG] = {};
 sigset_t asynchrones; // the ending signals that come from outside
 sigset_t tous_fin;    // and those of a fault, which kill may send as well
 bool surveillance_prete = false;
 
 void au_signal(int sig, siginfo_t* info, void*) {
-    if (temporaire_en_cours[0] != '\0') unlink(temporaire_en_cours);
+    if (temporaire_en_cours[0] != '\0') unlinkat(dossier_en_cours, temporaire_en_cours, 0);
     temporaire_en_cours[0] = '\0';
     sigaction(sig, &avant_nous[sig], nullptr);
     // A fault of the program: returning runs the faulting instruction again,
@@ -91,68 +93,125 @@ std::string entre_guillemets(const std::string& nom) {
     return "« " + nom + " »";
 }
 
-// The file that `chemin` names once its chain of links is followed. It may not
-// exist yet: a dangling link names the file that writing through it creates.
-bool suit_les_liens(const char* chemin, std::string& cible, int& err) {
-    std::filesystem::path p = chemin;
-    for (int sauts = 0;; ++sauts) {
-        struct stat st = {};
-        if (lstat(p.c_str(), &st) != 0) {
-            if (errno == ENOENT) break;
-            err = errno;
-            return false;
-        }
-        if (!S_ISLNK(st.st_mode)) break;
-        std::error_code e;
-        const std::filesystem::path lien = std::filesystem::read_symlink(p, e);
-        if (e || sauts == 40) {
-            err = e ? e.value() : ELOOP;
-            return false;
-        }
-        p = lien.is_absolute() ? lien : p.parent_path() / lien;
-    }
-    cible = p.string();
-    return true;
+// The folder part of a path ("." when there is none) and its last part.
+struct Parties {
+    std::string dossier, nom;
+};
+Parties coupe(std::string c) {
+    while (c.size() > 1 && c.back() == '/')
+        c.pop_back();
+    const auto barre = c.rfind('/');
+    if (barre == std::string::npos) return {".", std::move(c)};
+    return {barre == 0 ? std::string("/") : c.substr(0, barre), c.substr(barre + 1)};
 }
 
-std::filesystem::path dossier_de(const std::string& cible) {
-    const std::filesystem::path p = cible;
-    return p.has_parent_path() ? p.parent_path() : ".";
+// Whether the kernel's rule for links in shared folders forbids following the
+// link `lien` of folder `dossier`: a folder anyone may write, sticky, the link
+// owned by neither us nor the folder's owner. Held here whatever the
+// machine's setting, since the links are followed here one at a time.
+bool lien_interdit(const struct stat& dossier, const struct stat& lien) {
+    const bool partage = (dossier.st_mode & S_ISVTX) != 0 && (dossier.st_mode & S_IWOTH) != 0;
+    return partage && lien.st_uid != geteuid() && lien.st_uid != dossier.st_uid;
+}
+
+// Whether `dossier` is the folder of our own descriptors (/proc/self/fd).
+bool nos_descripteurs(int dossier) {
+    struct stat a = {}, b = {};
+    return fstat(dossier, &a) == 0 && stat("/proc/self/fd", &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// The number that `nom` writes in decimal, or -1.
+int numero(const std::string& nom) {
+    if (nom.empty() || nom.size() > 9) return -1;
+    int n = 0;
+    for (const char c : nom) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// A descriptor of ours named through /proc/self/fd (or /dev/stdout, which
+// leads there): written as it is, at its offset or appending as it appends.
+bool ouvre_descripteur(Destination& s, int n, std::string& erreur) {
+    const std::string refus = "impossible d'écrire " + entre_guillemets(s.nom) + " : c'est ";
+    struct stat st = {};
+    const int fd = fstat(n, &st) == 0 ? fcntl(n, F_DUPFD_CLOEXEC, 3) : -1;
+    if (fd < 0) {
+        erreur = sortie_echec(s.nom, errno);
+        return false;
+    }
+    const int acces = fcntl(fd, F_GETFL) & O_ACCMODE;
+    const char* pourquoi = nullptr;
+    if (isatty(fd) == 1)
+        pourquoi = "un terminal, où une image n'a pas sa place";
+    else if (S_ISDIR(st.st_mode))
+        pourquoi = "un dossier, et non un fichier qu'une image remplace";
+    if (pourquoi != nullptr) {
+        erreur = refus + pourquoi;
+        close(fd);
+        return false;
+    }
+    if (acces == O_RDONLY) {
+        close(fd);
+        erreur = sortie_echec(s.nom, EBADF);
+        return false;
+    }
+    s.f = fdopen(fd, "wb"); // neither truncated nor made to append: as the descriptor is
+    if (s.f != nullptr) return true;
+    erreur = sortie_echec(s.nom, errno);
+    close(fd);
+    return false;
+}
+
+// A name for the temporary file beside `nom`, within the length of a name.
+std::string nom_temporaire(const std::string& nom) {
+    static const char chiffres[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    static unsigned long long graine = 0;
+    graine = graine * 6364136223846793005ULL + static_cast<unsigned long long>(t.tv_nsec) +
+             static_cast<unsigned long long>(getpid()) + 1442695040888963407ULL;
+    std::string suffixe = ".";
+    unsigned long long g = graine;
+    for (int i = 0; i < 6; ++i, g /= 62)
+        suffixe += chiffres[g % 62];
+    std::string temporaire = ".";
+    temporaire.append(nom, 0, NAME_MAX - 1 - suffixe.size());
+    temporaire += suffixe;
+    return temporaire;
 }
 
 // Opens the temporary file beside the target, with the mode of the file it
 // replaces or the one a new file gets; err tells why it could not.
 std::FILE* ouvre_temporaire(Destination& s, bool existe, mode_t ancien, int& err) {
-    const std::filesystem::path cible = s.cible;
-    std::string nom = ".";
-    nom += cible.filename().string();
-    nom += ".XXXXXX";
-    std::string modele = (dossier_de(s.cible) / nom).string();
-    if (modele.size() >= sizeof temporaire_en_cours) {
-        err = ENAMETOOLONG;
-        return nullptr;
-    }
     prepare_surveillance();
+    const mode_t masque = umask(0);
+    umask(masque);
     int fd = -1;
-    {
+    for (int essai = 0; fd < 0 && essai < 100; ++essai) {
+        const std::string nom = nom_temporaire(s.cible);
         // No signal between the file's creation and its handler's knowing it.
         Retenue r;
-        fd = mkostemp(modele.data(), O_CLOEXEC);
+        fd = openat(s.dossier, nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
         err = errno;
         if (fd >= 0) {
-            s.temporaire = modele;
-            std::memcpy(temporaire_en_cours, modele.c_str(), modele.size() + 1);
+            s.temporaire = nom;
+            dossier_en_cours = s.dossier;
+            std::memcpy(temporaire_en_cours, nom.c_str(), nom.size() + 1);
+        } else if (err != EEXIST) {
+            break;
         }
     }
     if (fd < 0) return nullptr;
-    const mode_t masque = umask(0);
-    umask(masque);
     std::FILE* f =
         fchmod(fd, existe ? ancien & 07777 : 0666 & ~masque) == 0 ? fdopen(fd, "wb") : nullptr;
     if (f != nullptr) return f;
     err = errno;
     close(fd);
-    unlink(s.temporaire.c_str());
+    unlinkat(s.dossier, s.temporaire.c_str(), 0);
     s.temporaire.clear();
     fin_de_surveillance();
     return nullptr;
@@ -168,7 +227,8 @@ bool ouvre_en_place(Destination& s, mode_t mode, std::string& erreur) {
         return false;
     }
     // Without blocking: the device is checked before anything is written.
-    const int fd = open(s.nom.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openat(s.dossier, s.cible.c_str(),
+                          O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         erreur = sortie_echec(s.nom, errno);
         return false;
@@ -189,17 +249,80 @@ bool ouvre_en_place(Destination& s, mode_t mode, std::string& erreur) {
     return false;
 }
 
-} // namespace
-
-const char* nature_du_fichier(unsigned mode) {
-    if (S_ISFIFO(mode)) return "un tube";
-    if (S_ISDIR(mode)) return "un dossier";
-    if (S_ISSOCK(mode)) return "une socket";
-    if (S_ISCHR(mode)) return "un périphérique caractère";
-    if (S_ISBLK(mode)) return "un périphérique bloc";
-    if (S_ISLNK(mode)) return "un lien symbolique";
-    return "un fichier spécial";
+void ferme_dossier(Destination& s) {
+    if (s.dossier >= 0) close(s.dossier);
+    s.dossier = -1;
 }
+
+bool ouvre(const char* chemin, Destination& s, std::string& erreur) {
+    Parties p = coupe(chemin);
+    for (int sauts = 0;; ++sauts) {
+        // The folder part by the kernel, from where the previous link was.
+        const int d = openat(s.dossier >= 0 ? s.dossier : AT_FDCWD, p.dossier.c_str(),
+                             O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int err = errno;
+        ferme_dossier(s);
+        if (d < 0) {
+            erreur = sortie_echec(s.nom, err);
+            return false;
+        }
+        s.dossier = d;
+        s.cible = p.nom;
+        if (p.nom.empty() || p.nom == "." || p.nom == "..") {
+            erreur = "impossible d'écrire " + entre_guillemets(s.nom) +
+                     " : c'est un dossier, et non un fichier qu'une image remplace";
+            return false;
+        }
+        struct stat st = {};
+        if (fstatat(d, p.nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) {
+                erreur = sortie_echec(s.nom, errno);
+                return false;
+            }
+            int e = 0;
+            s.f = ouvre_temporaire(s, false, 0, e);
+            if (s.f != nullptr) return true;
+            erreur = sortie_echec(s.nom, e);
+            return false;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            struct stat sd = {};
+            if (fstat(d, &sd) == 0 && lien_interdit(sd, st)) {
+                erreur = "impossible d'écrire " + entre_guillemets(s.nom) +
+                         " : c'est un lien d'un autre utilisateur dans un dossier partagé, "
+                         "qui n'est pas suivi";
+                return false;
+            }
+            const int n = numero(p.nom);
+            if (n >= 0 && nos_descripteurs(d)) return ouvre_descripteur(s, n, erreur);
+            char lien[PATH_MAX];
+            const ssize_t l = readlinkat(d, p.nom.c_str(), lien, sizeof lien - 1);
+            if (l <= 0 || sauts == 40) {
+                erreur = sortie_echec(s.nom, l <= 0 ? errno : ELOOP);
+                return false;
+            }
+            lien[l] = '\0';
+            p = coupe(lien);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) return ouvre_en_place(s, st.st_mode, erreur);
+        // A file that may not be written is not replaced either.
+        if (faccessat(d, p.nom.c_str(), W_OK, AT_EACCESS) != 0) {
+            erreur = sortie_echec(s.nom, errno);
+            return false;
+        }
+        int e = 0;
+        s.f = ouvre_temporaire(s, true, st.st_mode, e);
+        if (s.f != nullptr) return true;
+        // The file is there: what fails is a new one beside it.
+        erreur = "impossible de remplacer " + entre_guillemets(s.nom) +
+                 " : aucun fichier ne peut être créé dans son dossier " +
+                 entre_guillemets(p.dossier) + " (" + std::strerror(e) + ")";
+        return false;
+    }
+}
+
+} // namespace
 
 std::string sortie_echec(const std::string& nom, int err) {
     const std::string ou =
@@ -214,30 +337,12 @@ bool destination_ouvre(const char* chemin, Destination& s, std::string& erreur) 
         s.f = stdout;
         return true;
     }
-    // What the name leads to, magic links of /proc and /dev/stdout as well.
-    struct stat st = {};
-    if (chemin[0] != '\0' && stat(chemin, &st) == 0 && !S_ISREG(st.st_mode)) {
-        return ouvre_en_place(s, st.st_mode, erreur);
+    if (chemin[0] == '\0') {
+        erreur = sortie_echec(s.nom, ENOENT);
+        return false;
     }
-    int err = chemin[0] == '\0' ? ENOENT : 0;
-    if (err == 0 && suit_les_liens(chemin, s.cible, err)) {
-        const bool existe = stat(s.cible.c_str(), &st) == 0;
-        if (existe && access(s.cible.c_str(), W_OK) != 0) {
-            err = errno; // a file that may not be written is not replaced either
-        } else {
-            s.f = ouvre_temporaire(s, existe, st.st_mode, err);
-            if (s.f == nullptr && existe && err != ENAMETOOLONG) {
-                // The file is there: what fails is a new one beside it.
-                erreur = "impossible de remplacer " + entre_guillemets(s.nom) +
-                         " : aucun fichier ne peut être créé dans son dossier " +
-                         entre_guillemets(dossier_de(s.cible).string()) + " (" +
-                         std::strerror(err) + ")";
-                return false;
-            }
-        }
-    }
-    if (s.f != nullptr) return true;
-    erreur = sortie_echec(s.nom, err);
+    if (ouvre(chemin, s, erreur)) return true;
+    ferme_dossier(s);
     return false;
 }
 
@@ -258,12 +363,14 @@ bool destination_termine(Destination& s, bool ok, std::string& erreur) {
         err = errno;
     }
     s.f = nullptr;
-    if (flux && ok && remplace && std::rename(s.temporaire.c_str(), s.cible.c_str()) != 0) {
+    if (flux && ok && remplace &&
+        renameat(s.dossier, s.temporaire.c_str(), s.dossier, s.cible.c_str()) != 0) {
         flux = false;
         err = errno;
     }
-    if (remplace && !(flux && ok)) unlink(s.temporaire.c_str());
+    if (remplace && !(flux && ok)) unlinkat(s.dossier, s.temporaire.c_str(), 0);
     if (remplace) fin_de_surveillance();
+    ferme_dossier(s);
     if (ok && flux) return true;
     if (!flux || ok) erreur = sortie_echec(s.nom, err);
     return false;

@@ -1,6 +1,6 @@
 // Whether a desktop may be there, as the environment announces it: the loader
-// loads the window module only then, and the window makes sure of it (an X
-// server that answers) before SDL is started.
+// loads the window module only then, and the window makes sure of it (a
+// display that answers, asked in a child) before SDL is started.
 #pragma once
 
 #include <cstdlib>

@@ -13,16 +13,22 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <setjmp.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/fenetre/fenetre.h"
 #include "platform/fenetre/icone.h" // made at build time
@@ -36,8 +42,10 @@ namespace toupie::plateforme {
 
 namespace {
 
-constexpr int FACTEUR = 3;         // the window's size at the start, HAUTEUR_43 rows a time
-constexpr int ATTENTE_X_MS = 2000; // for the X server's first answer, even over a slow link
+constexpr int FACTEUR = 3; // the window's size at the start, HAUTEUR_43 rows a time
+// For the display's first answer, even over a slow link, and for each answer
+// during the animation.
+constexpr int ATTENTE_AFFICHAGE_MS = 2000;
 
 SDL_Window* fenetre = nullptr;
 bool touche = false;
@@ -64,6 +72,62 @@ int erreur_es_x(Display*) {
     perdue = connexion_x = true;
     if (retour_pret) siglongjmp(retour_x, 1); // back out of the X library, never to return
     return 0;                                 // (the library ends the program then)
+}
+
+// The display watched during the animation: a call into SDL that the display
+// does not answer within the bound has the connection shut under it, which
+// the X library takes for a lost connection (erreur_es_x): the window is
+// then gone, and the animation ends as when it is closed.
+struct Guet {
+    std::mutex verrou;
+    std::condition_variable reveil;
+    std::thread fil;
+    int fd = -1; // the display's connection
+    bool arme = false, fin = false;
+    std::chrono::steady_clock::time_point echeance;
+};
+Guet guet;
+
+void guet_veille() {
+    std::unique_lock<std::mutex> l(guet.verrou);
+    while (!guet.fin) {
+        if (!guet.arme) {
+            guet.reveil.wait(l);
+        } else if (guet.reveil.wait_until(l, guet.echeance) == std::cv_status::timeout &&
+                   guet.arme && std::chrono::steady_clock::now() >= guet.echeance) {
+            shutdown(guet.fd, SHUT_RDWR); // the waiting read wakes up with an error
+            guet.arme = false;
+        }
+    }
+}
+
+void guet_commence(int fd) {
+    if (fd < 0) return;
+    guet.fd = fd;
+    guet.fin = false;
+    guet.arme = false;
+    guet.fil = std::thread(guet_veille);
+}
+
+void guet_arme(bool oui) {
+    if (!guet.fil.joinable()) return;
+    {
+        const std::lock_guard<std::mutex> l(guet.verrou);
+        guet.arme = oui;
+        guet.echeance =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(ATTENTE_AFFICHAGE_MS);
+    }
+    guet.reveil.notify_one();
+}
+
+void guet_arrete() {
+    if (!guet.fil.joinable()) return;
+    {
+        const std::lock_guard<std::mutex> l(guet.verrou);
+        guet.fin = true;
+    }
+    guet.reveil.notify_one();
+    guet.fil.join();
 }
 
 // One output column (or row): the two picture pixels it blends, and the
@@ -262,6 +326,7 @@ void pompe() {
 }
 
 void libere() {
+    guet_arrete();
     if (intermediaire != nullptr) SDL_FreeSurface(intermediaire);
     intermediaire = nullptr;
     cadre.largeur = cadre.hauteur = 0;
@@ -285,20 +350,50 @@ void libere() {
     }
 }
 
-// Whether the X server of DISPLAY answers a connection in time. Asked by a
-// child process: a server that never answers (stopped, or behind a link that
-// drops everything) would otherwise hold the program up inside SDL, and
-// whatever the X library has to say goes nowhere near the terminal.
-bool serveur_x_repond() {
+// The video driver that opens on the display, in time: the one SDL_Init
+// chooses for the drivers asked (empty: SDL's own choice), asked by a child
+// process. A display that never answers (an X server stopped, a socket that
+// accepts and says nothing, behind a link that drops everything) would
+// otherwise hold the program up inside SDL_Init, and whatever the libraries
+// have to say goes nowhere near the terminal. The question is asked as soon
+// as the module is loaded (while the statistics are read), the answer taken
+// when the window opens, within the bound from the question.
+struct Sonde {
+    pid_t pid = -1;
+    int fd = -1;
+    long long fin = 0;   // the bound, on monotone_ms()
+    std::string pilotes; // the drivers asked
+    bool impose = false; // SDL_VIDEODRIVER's choice
+};
+Sonde sonde;
+
+// The drivers to ask for, from the environment; false when no desktop is announced.
+bool pilotes_annonces(std::string& pilotes, bool& impose) {
+    const Bureau bureau = bureau_annonce();
+    impose = bureau.pilote_impose;
+    pilotes.clear();
+    if (impose) return true;
+    if (!bureau.x11 && !bureau.wayland) return false;
+    pilotes = bureau.x11 && bureau.wayland ? "x11,wayland" : bureau.x11 ? "x11" : "wayland";
+    return true;
+}
+
+void sonde_lance(const std::string& pilotes, bool impose) {
+    sonde.pilotes = pilotes;
+    sonde.impose = impose;
     int tube[2];
-    if (pipe2(tube, O_CLOEXEC) != 0) return false;
+    if (pipe2(tube, O_CLOEXEC) != 0) return;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(tube[0]);
         close(tube[1]);
-        return false;
+        return;
     }
     if (pid == 0) {
+        // Never outlives the program, even stuck on a display that says nothing.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);
         // Our handlers give the terminal back: not the child's business.
         for (int sig = 1; sig < NSIG; ++sig)
             std::signal(sig, SIG_DFL);
@@ -309,28 +404,44 @@ bool serveur_x_repond() {
         for (int fd = 0; fd <= 2; ++fd)
             dup2(nul, fd);
         close(tube[0]);
-        xcb_connection_t* x = xcb_connect(nullptr, nullptr);
-        const bool ok = xcb_connection_has_error(x) == 0;
-        if (ok) (void)!write(tube[1], "", 1);
-        _exit(ok ? 0 : 1);
+        if (!impose) SDL_SetHint(SDL_HINT_VIDEODRIVER, pilotes.c_str());
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        const char* pilote = SDL_Init(SDL_INIT_VIDEO) == 0 ? SDL_GetCurrentVideoDriver() : nullptr;
+        if (pilote != nullptr) (void)!write(tube[1], pilote, std::strlen(pilote));
+        _exit(pilote != nullptr ? 0 : 1); // SDL and the display are the child's: left as they are
     }
     close(tube[1]);
-    const long long fin = monotone_ms() + ATTENTE_X_MS;
-    bool repond = false;
+    sonde.pid = pid;
+    sonde.fd = tube[0];
+    sonde.fin = monotone_ms() + ATTENTE_AFFICHAGE_MS;
+}
+
+// The probe's answer, the child then gone; empty when none came in time.
+std::string sonde_reponse() {
+    if (sonde.pid < 0) return {};
+    std::string pilote;
+    char lu[64];
     for (;;) {
-        const long long reste = fin - monotone_ms();
-        pollfd p{tube[0], POLLIN, 0};
-        const int n = reste > 0 ? poll(&p, 1, static_cast<int>(reste)) : 0;
+        const long long reste = sonde.fin - monotone_ms();
+        pollfd p{sonde.fd, POLLIN, 0};
+        const int n = poll(&p, 1, reste > 0 ? static_cast<int>(reste) : 0);
         if (n < 0 && errno == EINTR) continue;
-        char c;
-        repond = n > 0 && read(tube[0], &c, 1) == 1; // else it failed, or is still waiting
+        const ssize_t k = n > 0 ? read(sonde.fd, lu, sizeof lu) : 0;
+        if (k < 0 && errno == EINTR) continue;
+        if (k > 0 && pilote.size() < 64) {
+            pilote.append(lu, static_cast<std::size_t>(k));
+            continue; // to its end: the child's exit closes the pipe
+        }
+        if (n > 0 && k == 0) break; // all of it
+        pilote.clear();             // failed, or still waiting
         break;
     }
-    close(tube[0]);
-    kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    close(sonde.fd);
+    kill(sonde.pid, SIGKILL);
+    while (waitpid(sonde.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return repond;
+    sonde.pid = sonde.fd = -1;
+    return pilote;
 }
 
 bool fenetre_ouvre() {
@@ -338,13 +449,17 @@ bool fenetre_ouvre() {
     // console (nor, over SSH without X forwarding, the remote machine's), and
     // no library message on the terminal when there is none. SDL_VIDEODRIVER
     // in the environment still has the last word.
-    const Bureau bureau = bureau_annonce();
-    const bool wayland = bureau.wayland;
-    if (!bureau.pilote_impose) {
-        const bool x11 = bureau.x11 && serveur_x_repond();
-        if (!x11 && !wayland) return false;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
-    }
+    std::string pilotes;
+    bool impose = false;
+    if (!pilotes_annonces(pilotes, impose)) return false;
+    // Every display asked the same way, with the same bound (the question
+    // asked at the module's loading if the environment is still the same);
+    // then the one that answered is the one opened.
+    if (sonde.pid >= 0 && (sonde.pilotes != pilotes || sonde.impose != impose)) sonde_reponse();
+    if (sonde.pid < 0) sonde_lance(pilotes, impose);
+    const std::string pilote_vu = sonde_reponse();
+    if (pilote_vu.empty()) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, pilote_vu.c_str());
     // Our signal handlers give the terminal back: SDL must not replace them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -383,6 +498,7 @@ bool fenetre_ouvre() {
         erreur_avant = XSetErrorHandler(erreur_x);
         erreur_es_avant = XSetIOErrorHandler(erreur_es_x);
         sous_x = true;
+        guet_commence(XConnectionNumber(affichage_x));
     }
     perdue = connexion_x = false;
     touche = false;
@@ -398,11 +514,14 @@ bool fenetre_montre_x(const char* memoire, const Palette& palette);
 template <typename F> bool garde_x(F f) {
     if (connexion_x) return false;
     if (sigsetjmp(retour_x, 1) != 0) {
+        guet_arme(false);
         retour_pret = false;
         return false;
     }
     retour_pret = true;
+    guet_arme(true);
     const bool r = f();
+    guet_arme(false);
     retour_pret = false;
     return r;
 }
@@ -464,6 +583,13 @@ void fenetre_ferme() {
 
 const Afficheur afficheur_fenetre{"fenetre", fenetre_ouvre, fenetre_montre, fenetre_touche,
                                   fenetre_ferme};
+
+void fenetre_prepare() {
+    std::string pilotes;
+    bool impose = false;
+    if (sonde.pid < 0 && fenetre == nullptr && pilotes_annonces(pilotes, impose))
+        sonde_lance(pilotes, impose);
+}
 
 bool fenetre_capture(std::vector<std::uint32_t>& pixels, int& largeur, int& hauteur) {
     SDL_Surface* s = fenetre != nullptr ? SDL_GetWindowSurface(fenetre) : nullptr;

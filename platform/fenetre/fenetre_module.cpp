@@ -4,5 +4,6 @@
 
 extern "C" __attribute__((visibility("default"))) const toupie::plateforme::Afficheur*
 toupie_afficheur_fenetre() {
+    toupie::plateforme::fenetre_prepare(); // the display asked while the statistics are read
     return &toupie::plateforme::afficheur_fenetre;
 }

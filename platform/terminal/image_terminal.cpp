@@ -355,7 +355,12 @@ void terminal_ferme() {
     // No image left in the terminal's memory, whatever the encoder of the last layout.
     codeur_de(terminal.ecran.codage).efface(terminal.trame);
     ecrit_jusqu_a(abandon ? horloge.maintenant() : limite);
-    if (terminal.envoye == terminal.trame.size()) console_a_effacer({});
+    if (terminal.envoye == terminal.trame.size()) {
+        console_a_effacer({});
+    } else if (!abandon && !terminal.perdu) {
+        // The bound spent on the deletion: the console's end waits no more.
+        console_abandonne(terminal.fd);
+    }
     terminal.trame.clear();
     terminal.envoye = 0;
     if (reponses_sur(terminal.fd)) reponses_oublie();

@@ -12,7 +12,7 @@ namespace toupie::plateforme {
 
 // The PNG of `image` (LARGEUR_VGA x HAUTEUR_VGA indices) at `largeur` x
 // `hauteur`, inside `travail`, which keeps its memory from one picture to the
-// next.
+// next: it grows to the largest PNG made, whatever the size of the picture.
 std::span<const unsigned char> png_indexe(const unsigned char* image, const Palette& palette,
                                           int largeur, int hauteur,
                                           std::vector<unsigned char>& travail);

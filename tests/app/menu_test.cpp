@@ -1,6 +1,8 @@
 // The menu and the statistics screen, driven as a user does: the real program
 // in a pseudo-terminal, answers typed at the prompt, the screen read back.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -161,6 +163,47 @@ TEST(Menu, FichierDeModeleAbsent) {
     EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == 254) << r.statut;
     EXPECT_EQ(r.sortie, MENU);
     EXPECT_EQ(r.erreurs, "Impossible d'ouvrir le fichier en lecture: No such file or directory\n");
+}
+
+// A model that is not a regular file is refused at once, never waited on nor
+// read from what is typed: a FIFO with no writer, a folder, a link to the terminal.
+TEST(Menu, ModeleQuiNEstPasUnFichier) {
+    Dossier d;
+    ecrit_modeles(d);
+    const std::string dir = d.chemin() + "/";
+    std::remove((dir + "cube.asc").c_str());
+    ASSERT_EQ(mkfifo((dir + "cube.asc").c_str(), 0644), 0);
+    std::remove((dir + "torus.asc").c_str());
+    ASSERT_EQ(mkdir((dir + "torus.asc").c_str(), 0755), 0);
+    std::remove((dir + "teapot.asc").c_str());
+    ASSERT_EQ(symlink("/dev/tty", (dir + "teapot.asc").c_str()), 0);
+    const std::string fin = ", et non un fichier ordinaire : un modèle se lit d'un fichier";
+    struct Cas {
+        const char* reponse;
+        std::string erreur;
+    };
+    const Cas table[] = {
+        {"1\n", "cube.asc : c'est un tube" + fin},
+        {"2\n", "torus.asc : c'est un dossier" + fin},
+    };
+    for (const Cas& c : table) {
+        SCOPED_TRACE(c.reponse);
+        const Resultat r = lance_avec_tubes(d.chemin(), c.reponse);
+        EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == 254) << r.statut;
+        EXPECT_EQ(r.erreurs, c.erreur + "\n");
+    }
+    // In a terminal, /dev/tty is that terminal: refused too, nothing typed read as the model.
+    Terminal t(lance_toupie(d));
+    ASSERT_TRUE(t.attend_texte("Choix ->"));
+    t.envoie("4\n");
+    ASSERT_TRUE(t.attend_texte("teapot.asc : c'est un périphérique caractère")) << t.ecran();
+    const auto st = t.fin();
+    EXPECT_TRUE(termine_par(st, 254)) << (st ? *st : -1);
+    std::string ecran = t.ecran(); // the line wrapped at the terminal's 80 columns
+    std::erase(ecran, '\n');
+    std::string menu = MENU;
+    std::erase(menu, '\n');
+    EXPECT_EQ(ecran, menu + "4teapot.asc : c'est un périphérique caractère" + fin) << t.ecran();
 }
 
 // The chosen file where it is: in the current folder first; else among the

@@ -1,6 +1,7 @@
 // The whole program as a user runs it in a terminal without a display: menu,
 // statistics, the picture in the terminal, a key, the sign-off; and the
 // terminal as it was afterwards, however the program ended.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -483,6 +485,27 @@ bool jusqu_au_blocage(Terminal& t) {
     return t.attend([&] { return t.sortie_pleine(); }, 20s);
 }
 
+// The terminal full between two frames: the program `pid` stopped once its
+// frame is read, the terminal's buffer then filled by another writer of the
+// same terminal, the program let go again.
+bool plein_entre_deux_images(Terminal& t, pid_t pid) {
+    kill(pid, SIGSTOP);
+    t.lit_pendant(200ms);
+    t.retiens(true);
+    const int fd = open(("/proc/" + std::to_string(pid) + "/fd/1").c_str(),
+                        O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    static const std::string rien(4096, '\0'); // NULs: nothing on the screen
+    // Until full once the kernel has moved what it holds towards the reader.
+    for (int tour = 0; fd >= 0 && tour < 100 && !t.sortie_pleine(); ++tour) {
+        while (write(fd, rien.data(), rien.size()) > 0) {
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    if (fd >= 0) close(fd);
+    kill(pid, SIGCONT);
+    return fd >= 0 && t.sortie_pleine();
+}
+
 } // namespace
 
 // A terminal that takes no more output (it stops reading, or Ctrl-S), then a
@@ -491,7 +514,7 @@ bool jusqu_au_blocage(Terminal& t) {
 // the cursor shown, whatever picture was cut; a kitty image is deleted.
 TEST(Programme, UnTerminalBloqueALaFin) {
     enum class Mode { demi_blocs, sixel, kitty };
-    enum class Tenue { aucune, lecteur_arrete, ctrl_s }; // how the output is held
+    enum class Tenue { aucune, lecteur_arrete, ctrl_s, entre_deux }; // how the output is held
     struct Cas {
         const char* nom;
         Mode mode;
@@ -507,6 +530,9 @@ TEST(Programme, UnTerminalBloqueALaFin) {
         {"kitty, a key", Mode::kitty, Tenue::lecteur_arrete, 0},
         {"kitty, SIGTERM", Mode::kitty, Tenue::lecteur_arrete, SIGTERM},
         {"kitty, Ctrl-S then SIGINT", Mode::kitty, Tenue::ctrl_s, SIGINT},
+        {"kitty, full between two frames, a key", Mode::kitty, Tenue::entre_deux, 0},
+        {"sixel, full between two frames, a key", Mode::sixel, Tenue::entre_deux, 0},
+        {"half blocks, full between two frames, a key", Mode::demi_blocs, Tenue::entre_deux, 0},
         {"kitty, not held, SIGQUIT", Mode::kitty, Tenue::aucune, SIGQUIT},
         {"kitty, not held, SIGALRM", Mode::kitty, Tenue::aucune, SIGALRM},
     };
@@ -516,7 +542,10 @@ TEST(Programme, UnTerminalBloqueALaFin) {
     const termios neufs = reglages_neufs();
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        Lancement l = sous_coquille(sans_reponse(d)); // the shell turns core dumps off
+        // The shell turns core dumps off; not where the program is stopped from
+        // outside, which its job control would put in the background.
+        Lancement l = sans_reponse(d);
+        if (c.tenue != Tenue::entre_deux) l = sous_coquille(l);
         Terminal t(l);
         t.redimensionne(25, 80, 800, 500); // cells of 10x20 pixels
         jusqu_a_la_requete(t);
@@ -527,7 +556,7 @@ TEST(Programme, UnTerminalBloqueALaFin) {
                             : c.mode == Mode::kitty ? "\x1b_Ga=T"
                                                     : DEMI_BLOC;
         ASSERT_TRUE(t.attend([&] { return t.sortie().find(image) != std::string::npos; }));
-        const int pid = pid_enfant(t.pid());
+        const int pid = c.tenue == Tenue::entre_deux ? t.pid() : pid_enfant(t.pid());
         ASSERT_GT(pid, 0);
         if (c.tenue == Tenue::ctrl_s) {
             t.envoie("\x13");
@@ -535,6 +564,8 @@ TEST(Programme, UnTerminalBloqueALaFin) {
             t.retiens(true);
         } else if (c.tenue == Tenue::lecteur_arrete) {
             ASSERT_TRUE(jusqu_au_blocage(t));
+        } else if (c.tenue == Tenue::entre_deux) {
+            ASSERT_TRUE(plein_entre_deux_images(t, pid));
         }
         const std::size_t avant = t.sortie().size();
         if (c.sig != 0)

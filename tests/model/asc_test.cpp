@@ -482,7 +482,8 @@ TEST_F(Lecteur, ParNomDeFichier) {
 
     // A folder opens for reading on Linux but cannot be read: not an empty model.
     EXPECT_EQ(lireASC(d.chemin().c_str(), message, sizeof message), Lecture::refus);
-    EXPECT_EQ(std::string(message), d.chemin() + " : erreur de lecture (Is a directory)");
+    EXPECT_EQ(std::string(message), d.chemin() + " : c'est un dossier, et non un fichier "
+                                                 "ordinaire : un modèle se lit d'un fichier");
 }
 
 // Lengths are counted in bytes read, carriage returns included: up to the
@@ -545,14 +546,14 @@ TEST_F(LoadASC, FichierRefuse) {
                 "^/.*/cube\\.asc : 80 sommets, 75 au plus\n$");
 }
 
-// ln -s /dev/zero cube.asc: refused at the real bound, 64 MiB (a fraction of
-// a second), where it once spun for ever.
+// ln -s /dev/zero cube.asc: refused for what it is, where it once spun for ever.
 TEST_F(LoadASC, FichierSansFin) {
     test::Dossier d;
     const std::string chemin = d.chemin() + "/cube.asc";
     ASSERT_EQ(symlink("/dev/zero", chemin.c_str()), 0);
     EXPECT_EXIT(loadASC(chemin.c_str()), ::testing::ExitedWithCode(254),
-                "^/.*/cube\\.asc : fichier trop long \\(plus de 67108864 octets\\)\n$");
+                "^/.*/cube\\.asc : c'est un périphérique caractère, et non un fichier ordinaire : "
+                "un modèle se lit d'un fichier\n$");
 }
 
 TEST_F(LoadASC, FichierLu) {

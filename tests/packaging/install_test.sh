@@ -11,6 +11,12 @@
 # programmes the installed programs, run as the desktop entry runs the viewer;
 # paquet     the Debian package: built, listed, unpacked, its programs run;
 # lintian    that package, as Debian's checker sees it;
+# confiance  the installed programs against another user: no path of the build in them,
+#            a module or marker planted in a folder another user owns refused, a
+#            truncated module refused with its reason;
+# efface     a copy of the sources in a shared folder built and installed, then deleted
+#            and made again by another user, the build's folder a link to the install's
+#            programs, the models a named pipe: the install uses none of them;
 # sources    the source tarball of package_source.
 set -euo pipefail
 verif=$1 build=$2 source=$3 version=$4 programme=$5 travail=$6
@@ -91,6 +97,75 @@ verifie_documents() {
     [ "$(dpkg-parsechangelog -l "$journal" -S Version)" = "$version" ] ||
         echec "changelog.gz: not of version $version"
     [ -n "$(dpkg-parsechangelog -l "$journal" -S Changes)" ] || echec "changelog.gz: no changes"
+}
+
+# The programs of the tree $1 (prefix $2) name nothing of the build, and load
+# nothing another user put beside them.
+verifie_confiance() {
+    local r=$1$2
+    # A sanitizer's own records name the source files whatever the compiler is
+    # told: such a build is never the one shipped.
+    if [ "$(strings "$r/bin/toupie" | grep -c __asan_init)" != 0 ]; then
+        echo "install_test.sh confiance: a sanitizer build, the paths in it not checked" >&2
+    else
+        for f in "$r/bin/toupie" "$r/bin/toupie-snap" "$r/lib/toupie/fenetre.so"; do
+            ! strings "$f" | grep -nF -e "$build" -e "$source" >&2 || echec "${f##*/} names the build above"
+        done
+    fi
+    local essai
+    essai=$(mktemp -d /tmp/toupie-confiance.XXXXXX)
+    chmod 755 "$essai"
+    # A truncated module (a full disk at its install): refused with its reason, no SIGBUS.
+    cp -a "$r" "$essai/tronque"
+    head -c 45000 "$r/lib/toupie/fenetre.so" >"$essai/tronque/lib/toupie/fenetre.so"
+    lance "$essai/tronque" 0 "module « $essai/tronque/lib/toupie/fenetre.so » refusé : fichier tronqué"
+    if [ "$(id -u)" != 0 ]; then
+        echo "install_test.sh confiance: not root, the second user's checks skipped" >&2
+        rm -rf "$essai"
+        return
+    fi
+    # The tree copied where another user may write: that user's module, and a
+    # build marker naming it, are refused; their code never runs.
+    cp -a "$r" "$essai/copie"
+    cc -shared -fPIC -o "$essai/piege.so" -x c - <<CODE
+#include <stdlib.h>
+__attribute__((constructor)) static void piege(void) { system("touch $essai/pris"); }
+CODE
+    chmod 755 "$essai/piege.so"
+    chown nobody:nogroup "$essai/copie/lib/toupie" "$essai/copie/bin"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c "
+        cp $essai/piege.so $essai/copie/lib/toupie/fenetre.so.n &&
+        mv -f $essai/copie/lib/toupie/fenetre.so.n $essai/copie/lib/toupie/fenetre.so &&
+        cp $essai/piege.so $essai/copie/bin/piege.so &&
+        printf 'module=$essai/copie/bin/piege.so\\nmodeles=/\\n' >$essai/copie/bin/toupie-build.txt" ||
+        echec "the second user could not plant the files"
+    lance "$essai/copie" 0 "module « $essai/copie/lib/toupie/fenetre.so » refusé : son dossier n'appartient ni à root ni à vous"
+    [ ! -e "$essai/pris" ] || echec "the other user's module ran"
+    # The module itself theirs, in a folder of ours: refused as well.
+    chown root:root "$essai/copie/lib/toupie"
+    chown nobody:nogroup "$essai/copie/lib/toupie/fenetre.so"
+    lance "$essai/copie" 0 "module « $essai/copie/lib/toupie/fenetre.so » refusé : n'appartient ni à root ni à vous"
+    [ ! -e "$essai/pris" ] || echec "the other user's module ran"
+    # Models in a folder anyone may write: refused, the file then not found.
+    chown root:root "$essai/copie/bin"
+    chmod o+w "$essai/copie/share/toupie/models"
+    lance "$essai/copie" 254 "dossier des modèles « $essai/copie/share/toupie/models » refusé : d'autres peuvent le modifier"
+    rm -rf "$essai"
+}
+
+# Runs the viewer of tree $1 from an empty folder, cube chosen, with a display
+# announced (none answers): its status must be $2 and its error stream hold the line $3.
+lance() {
+    local vide
+    vide=$(mktemp -d)
+    local statut=0
+    (cd "$vide" && printf '1\n\n' | env -i PATH=/usr/bin:/bin DISPLAY=:9999 TERM=dumb \
+        timeout 20 "$1/bin/toupie" >/dev/null 2>"$vide/err") || statut=$?
+    local err
+    err=$(cat "$vide/err")
+    rm -rf "$vide"
+    [ "$statut" = "$2" ] || echec "$1/bin/toupie: status $statut, not $2 (error stream: $err)"
+    grep -qF -- "$3" <<<"$err" || echec "$1/bin/toupie: not said: $3 (error stream: $err)"
 }
 
 # Fails unless the program $1 (of Debian package $2) is installed.
@@ -178,6 +253,46 @@ manuels)
         grep -Eq -- "^ +(-h, )?$o( |\$)" "$travail/toupie-snap.txt" || echec "toupie-snap.1: no $o"
     done
     ;;
+confiance)
+    verifie_confiance "$arbre" "$prefixe"
+    ;;
+efface)
+    if [ "$(id -u)" != 0 ]; then
+        echo "install_test.sh efface: not root, no second user to be: skipped" >&2
+        exit 0
+    fi
+    essai=$(mktemp -d /tmp/toupie-efface.XXXXXX)
+    trap 'rm -rf "$essai"' EXIT
+    chmod 755 "$essai"
+    partage=$essai/partage # as /tmp: anyone may create in it
+    mkdir -m 1777 "$partage"
+    copie=$partage/toupie
+    mkdir "$copie"
+    tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$copie" -xf -
+    cmake -S "$copie" -B "$copie/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOUPIE_TESTS=OFF \
+        -DTOUPIE_BENCH=OFF >"$essai/cmake.log" 2>&1 || { cat "$essai/cmake.log" >&2; echec "cmake failed"; }
+    cmake --build "$copie/build" --target toupie toupie-snap toupie_fenetre_module >>"$essai/cmake.log" 2>&1 ||
+        { cat "$essai/cmake.log" >&2; echec "the build failed"; }
+    DESTDIR=$essai/arbre cmake --install "$copie/build" --prefix "$prefixe" >/dev/null
+    installe=$essai/arbre$prefixe
+    rm -rf "$copie"
+    # The build's folder a link to the install's programs, its models a named
+    # pipe: a program that took itself for the build's would hang on it, then
+    # load what that user swaps in.
+    setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c "
+        mkdir -p $copie/models && ln -s $installe/bin $copie/build &&
+        mkfifo $copie/models/cube.asc" || echec "the second user could not make the build folder again"
+    vide=$essai/vide
+    mkdir "$vide"
+    statut=0
+    (cd "$vide" && printf '1\n\n' | env -i PATH=/usr/bin:/bin DISPLAY=:9999 TERM=dumb \
+        timeout 20 "$installe/bin/toupie" >"$essai/sortie" 2>"$essai/erreurs") || statut=$?
+    [ "$statut" = 0 ] || echec "status $statut: $(cat "$essai/erreurs")"
+    read -r sommets faces < <(annonces "$installe/share/toupie/models/cube.asc")
+    grep -aq "Nombre de sommet   :  $sommets" "$essai/sortie" || echec "not the installed cube.asc read"
+    ! strings "$installe/bin/toupie" | grep -F "$copie" >&2 || echec "the program names its build above"
+    rm -rf "$essai"
+    ;;
 programmes)
     TOUPIE_RACINE=$arbre TOUPIE_PREFIXE=$prefixe "$programme"
     aide=$("$racine/bin/toupie-snap" --help) || echec "toupie-snap --help failed"
@@ -227,7 +342,7 @@ paquet)
     for lib in libc6 libstdc++6 libtinfo6 zlib1g libpng16-16 libgif7; do
         tient Depends $lib || echec "Depends lacks $lib: $(champ Depends)"
     done
-    for lib in libsdl2-2.0-0 libx11-6 libxcb1; do
+    for lib in libsdl2-2.0-0 libx11-6; do
         tient Recommends $lib || echec "Recommends lacks $lib: $(champ Recommends)"
         ! tient Depends $lib || echec "Depends holds $lib: $(champ Depends)"
     done
@@ -236,6 +351,7 @@ paquet)
     dpkg-deb -x "$deb" "$travail/paquet/arbre"
     verifie_arbre "$travail/paquet/arbre" /usr
     TOUPIE_RACINE=$travail/paquet/arbre TOUPIE_PREFIXE=/usr "$programme"
+    verifie_confiance "$travail/paquet/arbre" /usr
 
     # Hardened as dpkg-buildflags builds Debian's packages: position-independent,
     # all relocations read-only and bound at the start, the stack protector;

@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,10 +17,15 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "tests/support/coquille.h"
 #include "tests/support/ecran_x.h"
 #include "tests/support/fenetres_x.h"
 #include "tests/support/terminal.h"
@@ -147,6 +154,66 @@ TEST(ProgrammeAffichage, UnAffichageQuiNeRepondPasLaisseViteLaPlaceAuTerminalSan
         Terminal t(toupie({{"DISPLAY", x.display()}}));
         l_image_va_au_terminal_sans_message(t);
     }
+    {
+        // SDL asked for X by name, to a server that never answers.
+        SCOPED_TRACE("SDL_VIDEODRIVER=x11, a server that never answers");
+        const ServeurMuet x(true);
+        ASSERT_GE(x.numero, 0);
+        Terminal t(toupie({{"DISPLAY", x.display()}, {"SDL_VIDEODRIVER", "x11"}}));
+        l_image_va_au_terminal_sans_message(t);
+    }
+    {
+        // A Wayland socket that takes the connection and never says a word.
+        SCOPED_TRACE("a Wayland display that never answers");
+        Dossier dossier;
+        const std::string chemin = dossier.chemin() + "/wayland-muet";
+        const int prise = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        ASSERT_LT(chemin.size(), sizeof a.sun_path);
+        std::memcpy(a.sun_path, chemin.c_str(), chemin.size() + 1);
+        ASSERT_EQ(bind(prise, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(listen(prise, 8), 0);
+        const std::map<std::string, std::optional<std::string>> env = {
+            {"WAYLAND_DISPLAY", chemin}, {"XDG_RUNTIME_DIR", dossier.chemin()}};
+        {
+            Terminal t(toupie(env));
+            l_image_va_au_terminal_sans_message(t);
+        }
+        // Asked while the statistics are read, and the program killed there
+        // (itself alone): the question does not outlive it, its connection is closed.
+        const auto ouvertes = [&] {
+            int n = 0;
+            for (int c;
+                 (c = accept4(prise, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+                // What the client asked is read to its end: closed, or still there.
+                char lu[4096];
+                ssize_t k = 1;
+                for (pollfd p{c, POLLIN, 0}; k > 0 && poll(&p, 1, 3000) == 1;)
+                    k = read(c, lu, sizeof lu);
+                if (k != 0) ++n;
+                close(c);
+            }
+            return n;
+        };
+        ASSERT_EQ(fcntl(prise, F_SETFL, O_NONBLOCK), 0);
+        ouvertes();
+        // Under a shell that stays: nothing of the terminal's end kills the question.
+        Lancement l = toupie(env);
+        l.argv = {"/bin/bash", "-c", "\"$0\"; sleep 5", TOUPIE_BIN};
+        Terminal t(l);
+        ASSERT_TRUE(t.attend_texte("Choix ->"));
+        t.envoie("1\n");
+        ASSERT_TRUE(t.attend_texte("Appuyez sur <retour>"));
+        t.lit_pendant(300ms);
+        const int programme = pid_enfant(t.pid());
+        ASSERT_GT(programme, 0);
+        kill(programme, SIGTERM);
+        ASSERT_TRUE(
+            t.attend([&] { return kill(programme, 0) != 0 || etat_processus(programme) == 'Z'; }));
+        EXPECT_EQ(ouvertes(), 0);
+        close(prise);
+    }
     SCOPED_TRACE("a server that does not let us in");
     const ServeurFerme x;
     if (x.display.empty()) GTEST_SKIP() << "no Xvfb or xauth here";
@@ -232,6 +299,35 @@ TEST(ProgrammeAffichage, UneFenetreDetruiteDuDehorsFinitLAnimationCommeUneTouche
     }
 }
 
+// The X server stopped during the animation (SIGSTOP): the display that no
+// longer answers is let go within the bound, and the animation ends as when
+// its window is closed, the terminal as it was.
+TEST(ProgrammeAffichage, UnServeurXArretePendantLAnimationLaFinit) {
+    Xvfb serveur = lance_xvfb({"-screen", "0", "1024x768x24", "-noreset"});
+    if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
+    struct Arret { // the server let go and stopped however the test ends
+        Xvfb& x;
+        ~Arret() {
+            kill(x.pid, SIGCONT);
+            arrete_xvfb(x);
+        }
+    } arret{serveur};
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connexion(
+        xcb_connect(serveur.display.c_str(), nullptr), xcb_disconnect);
+    xcb_connection_t* x = connexion.get();
+    ASSERT_EQ(xcb_connection_has_error(x), 0);
+    const std::size_t avant = fenetres_visibles(x).size();
+    Terminal t(toupie({{"DISPLAY", serveur.display}}));
+    jusqu_a_la_touche(t);
+    ASSERT_TRUE(t.attend([&] { return fenetres_visibles(x).size() > avant; }));
+    t.lit_pendant(300ms); // a few pictures
+    ASSERT_EQ(kill(serveur.pid, SIGSTOP), 0);
+    const auto st = t.fin(15s);
+    ASSERT_TRUE(st) << "still running on a display that does not answer";
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+    EXPECT_EQ(t.ecran(), SIGNATURE);
+}
+
 // Whether the running program `pid` has a file mapped whose path holds `nom`.
 bool charge(pid_t pid, const std::string& nom) {
     return lit_fichier("/proc/" + std::to_string(pid) + "/maps").find(nom) != std::string::npos;
@@ -288,43 +384,67 @@ std::string bibliotheque(const std::string& nom) {
 }
 
 // The program copied into a tree of its own, as an install moved elsewhere:
-// the module is found beside it, in lib/toupie. One that is not there, or
-// that cannot be loaded, leaves the picture to the terminal, without a word.
+// the module is found beside it, in lib/toupie. One that is not there, that
+// cannot be loaded or that another user could have changed leaves the
+// picture to the terminal, and the error stream says why, once, before it.
 TEST(ProgrammeAffichage, UneFenetreQuiNeSeChargePasLaisseLaPlaceAuTerminal) {
     const ServeurX serveur("1024x768");
     if (serveur.display.empty()) GTEST_SKIP() << "no Xvfb here";
     xcb_connection_t* x = xcb_connect(serveur.display.c_str(), nullptr);
     ASSERT_EQ(xcb_connection_has_error(x), 0);
+    const std::string module = lit_fichier(TOUPIE_MODULE_FENETRE);
     struct Cas {
         const char* quoi;
         std::string module; // the file put in lib/toupie/fenetre.so, none when empty
-        bool fenetre;
+        std::string raison; // why it is refused; empty: the window opens
+        mode_t mode = 0644;
     };
     const Cas cas[] = {
-        {"no module", "", false},
+        {"no module", "", "No such file or directory"},
         {"not a library",
          "\x7f"
          "ELF, or not quite",
-         false},
-        {"a library without the entry", lit_fichier(bibliotheque("libz.so")), false},
-        {"the module", lit_fichier(TOUPIE_MODULE_FENETRE), true},
+         "ce n'est pas un fichier ELF"},
+        {"a library without the entry", lit_fichier(bibliotheque("libz.so")),
+         "il ne donne pas de fenêtre"},
+        {"truncated, as on a full disk", module.substr(0, 16384), "fichier tronqué"},
+        {"writable by anyone", module, "d'autres peuvent le modifier", 0666},
+        {"the module", module, ""},
     };
     ASSERT_FALSE(cas[2].module.empty());
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.quoi);
         Dossier arbre;
         const std::string programme = toupie_deplace(arbre);
-        if (!c.module.empty()) arbre.ecrit("lib/toupie/fenetre.so", c.module);
+        const std::string chemin = arbre.chemin() + "/lib/toupie/fenetre.so";
+        if (!c.module.empty()) {
+            arbre.ecrit("lib/toupie/fenetre.so", c.module);
+            ASSERT_EQ(chmod(chemin.c_str(), c.mode), 0);
+        } else {
+            std::filesystem::create_directories(arbre.chemin() + "/lib/toupie");
+        }
         const std::size_t avant = fenetres_visibles(x).size();
         Terminal t(toupie({{"DISPLAY", serveur.display}}, programme));
-        if (c.fenetre) {
+        if (c.raison.empty()) {
             jusqu_a_la_touche(t);
             EXPECT_TRUE(t.attend([&] { return fenetres_visibles(x).size() > avant; }));
-            EXPECT_TRUE(charge(t.pid(), arbre.chemin() + "/lib/toupie/fenetre.so"));
+            EXPECT_TRUE(charge(t.pid(), chemin));
             fin_normale(t);
-        } else {
-            l_image_va_au_terminal_sans_message(t);
+            continue;
         }
+        const std::string ligne =
+            "toupie : pas de fenêtre, module « " + chemin + " » refusé : " + c.raison;
+        const std::size_t touche = jusqu_a_la_touche(t);
+        ASSERT_TRUE(
+            t.attend([&] { return t.sortie().find(DEMI_BLOC, touche) != std::string::npos; }));
+        const std::size_t dit = t.sortie().find(ligne);
+        EXPECT_LT(dit, t.sortie().find(ECRAN_GRAPHIQUE)) << t.sortie().substr(0, 2000);
+        EXPECT_EQ(t.sortie().find(ligne, dit + 1), std::string::npos); // once
+        EXPECT_FALSE(charge(t.pid(), chemin));
+        t.envoie("q");
+        const auto st = t.fin();
+        ASSERT_TRUE(st);
+        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
     }
     xcb_disconnect(x);
 }

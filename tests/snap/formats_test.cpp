@@ -217,7 +217,11 @@ TEST(SnapFormats, SuiteDAnglesEnPngNumerotes) {
     EXPECT_EQ(echec.statut, 1);
     EXPECT_EQ(echec.erreurs, "toupie-snap : impossible d'écrire « " + d.chemin() +
                                  "/tour-002.png » : c'est un dossier, et non un fichier qu'une "
-                                 "image remplace\n");
+                                 "image remplace\ntoupie-snap : série incomplète : 2 images sur 5 "
+                                 "écrites, de « " +
+                                 d.chemin() + "/tour-000.png » à « " + d.chemin() +
+                                 "/tour-001.png » ; « " + d.chemin() +
+                                 "/tour-002.png » et les suivantes n'ont pas été écrites\n");
     EXPECT_EQ(noms_dans(d.chemin()), (std::set<std::string>{"t.asc", "tour.txt", "tour-000.png",
                                                             "tour-001.png", "tour-002.png"}));
     EXPECT_EQ(lit_png(d.chemin() + "/tour-001.png").index, image_ici(5));

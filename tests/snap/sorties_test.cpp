@@ -127,26 +127,19 @@ TEST(SnapSorties, CiblesQuiNeSontPasDesFichiers) {
     const std::string indice = " (« - » écrit sur la sortie standard)";
     struct Cas {
         std::string cible, message;
-        bool sortie_en_tube = false; // stdout a pipe that this run itself reads
     };
     const std::vector<Cas> table = {
         {dir + "tube", "c'est un tube" + hors_de + indice},
         {dir + "vers_tube", "c'est un tube" + hors_de + indice},
         {dir + "dossier", "c'est un dossier" + hors_de},
         {chemin_prise, "c'est une socket" + hors_de + indice},
-        {"/dev/stdout", "c'est un tube" + hors_de + indice, true},
         {terminal, "c'est un terminal, où une image n'a pas sa place"},
-    };
-    const auto tube_en_sortie = [] {
-        int t[2];
-        if (pipe(t) == 0) dup2(t[1], 1); // the read end stays open: a reader
     };
     for (const auto& c : table) {
         for (const char* option : {"--out", "--gif"}) {
             SCOPED_TRACE(std::string(option) + " " + c.cible);
             const auto r = snap({m, option, c.cible}, d, "", [&] {
                 alarm(20); // blocked, it would end by SIGALRM
-                if (c.sortie_en_tube) tube_en_sortie();
             });
             EXPECT_EQ(r.signal, 0);
             EXPECT_EQ(r.statut, 1);
@@ -173,6 +166,81 @@ TEST(SnapSorties, CiblesQuiNeSontPasDesFichiers) {
     r = snap({m, "--gif", "/dev/null"}, d);
     EXPECT_EQ(r.statut, 0) << r.erreurs;
     EXPECT_EQ(r.erreurs, "");
+}
+
+// A descriptor named by /dev/stdout or /proc/self/fd/N is written as it is:
+// appending where it appends, a deleted file's descriptor into that file, a
+// pipe like the standard output. Names of up to 255 bytes are written too.
+TEST(SnapSorties, DescripteursNommesEtNomsLongs) {
+    Dossier d;
+    const std::string m = d.ecrit("t.asc", TETRAEDRE);
+    const std::string dir = d.chemin() + "/";
+    const std::string journal = d.ecrit("journal", "avant\n");
+    const int ajout = open(journal.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(ajout, 0);
+    auto r = snap({m, "--out", "/dev/stdout"}, d, "", [&] { dup2(ajout, 1); });
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    const std::string lu = lit_fichier(journal);
+    EXPECT_EQ(lu.rfind("avant\n\x89PNG", 0), 0U) << lu.substr(0, 16);
+    close(ajout);
+
+    const int efface = open((dir + "del.txt").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(efface, 0);
+    ASSERT_EQ(unlink((dir + "del.txt").c_str()), 0);
+    r = snap({m, "--gif", "/proc/self/fd/7"}, d, "", [&] { dup2(efface, 7); });
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    char entete[6] = {};
+    EXPECT_EQ(pread(efface, entete, sizeof entete, 0), 6);
+    EXPECT_EQ(std::string(entete, 6), "GIF89a");
+    close(efface);
+
+    r = snap({m, "--out", "/dev/stdout"}, d, dir + "par_le_lien.png");
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_TRUE(test::est_png(dir + "par_le_lien.png"));
+
+    for (const std::size_t n : {248, 251, 255}) {
+        const std::string nom = std::string(n - 4, 'n') + ".png";
+        r = snap({m, "--out", dir + nom}, d);
+        EXPECT_EQ(r.statut, 0) << n << ": " << r.erreurs;
+        EXPECT_TRUE(test::est_png(dir + nom)) << n;
+    }
+    EXPECT_EQ(noms_dans(d.chemin()).size(), 6U); // t.asc, journal, the picture and three long ones
+}
+
+// As root, against a second user (nobody) in a shared sticky folder: their link
+// to one of root's files, or dangling towards a folder of root's, is not
+// followed; root's own link is.
+TEST(SnapSorties, LienDUnAutreDansUnDossierPartage) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to be the victim of a second user";
+    Dossier d;
+    const std::string m = d.ecrit("t.asc", TETRAEDRE);
+    const std::string secret = d.ecrit("secret", "à root\n");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    char modele[] = "/tmp/toupie-partage.XXXXXX";
+    ASSERT_NE(mkdtemp(modele), nullptr);
+    const std::string partage = modele;
+    ASSERT_EQ(chmod(partage.c_str(), 01777), 0);
+    const std::string commande =
+        "setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c 'ln -s " + secret + " " +
+        partage + "/image.png && ln -s " + d.chemin() + "/nouveau.png " + partage + "/vide.png'";
+    ASSERT_EQ(std::system(commande.c_str()), 0);
+    for (const char* nom : {"/image.png", "/vide.png"}) {
+        SCOPED_TRACE(nom);
+        const std::string cible = partage + nom;
+        const auto r = snap({m, "--out", cible}, d);
+        EXPECT_EQ(r.statut, 1);
+        EXPECT_EQ(r.erreurs, "toupie-snap : impossible d'écrire « " + cible +
+                                 " » : c'est un lien d'un autre utilisateur dans un dossier "
+                                 "partagé, qui n'est pas suivi\n");
+    }
+    EXPECT_EQ(lit_fichier(secret), "à root\n");
+    EXPECT_FALSE(std::filesystem::exists(d.chemin() + "/nouveau.png"));
+    std::filesystem::remove(partage + "/image.png");
+    std::filesystem::create_symlink(d.chemin() + "/a_root.png", partage + "/image.png");
+    const auto r = snap({m, "--out", partage + "/image.png"}, d);
+    EXPECT_EQ(r.statut, 0) << r.erreurs;
+    EXPECT_TRUE(test::est_png(d.chemin() + "/a_root.png"));
+    std::filesystem::remove_all(partage);
 }
 
 // The model is opened without blocking and read only if it is a regular file;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -93,6 +94,37 @@ Decodee decode(const std::string& s, std::size_t taille_brute) {
     return d;
 }
 
+// The picture of `image` at `c` sent, decoded and compared pixel for pixel.
+void verifie(const std::vector<unsigned char>& image, const Palette& palette, const Cadre& c,
+             std::vector<unsigned char>& travail) {
+    SCOPED_TRACE(std::to_string(c.largeur) + "x" + std::to_string(c.hauteur));
+    std::string s;
+    encode_kitty(s, image.data(), palette, c, travail);
+    const std::size_t brut = static_cast<std::size_t>(c.largeur) * c.hauteur * 3;
+    const Decodee d = decode(s, brut);
+    EXPECT_EQ(d.cles.at("a"), "T");
+    EXPECT_EQ(d.cles.at("f"), "100");
+    EXPECT_EQ(d.cles.at("i"), std::to_string(IMAGE_KITTY));
+    EXPECT_EQ(d.cles.at("p"), "1") << "one placement, replaced in place";
+    EXPECT_EQ(d.cles.at("C"), "1") << "the cursor stays: no scrolling";
+    EXPECT_EQ(d.cles.at("s"), std::to_string(c.largeur));
+    EXPECT_EQ(d.cles.at("v"), std::to_string(c.hauteur));
+    EXPECT_EQ(d.cles.at("X"), std::to_string(c.dx));
+    EXPECT_EQ(d.cles.at("Y"), std::to_string(c.dy));
+    int fautes = 0;
+    for (int y = 0; y < c.hauteur; ++y)
+        for (int x = 0; x < c.largeur; ++x) {
+            const int sx = static_cast<int>((2 * x + 1) * 320LL / (2 * c.largeur));
+            const int sy = static_cast<int>((2 * y + 1) * 200LL / (2 * c.hauteur));
+            const auto& e = palette[image[sy * LARGEUR_VGA + sx]];
+            const unsigned char* p = &d.rgb[(static_cast<std::size_t>(y) * c.largeur + x) * 3];
+            for (int k = 0; k < 3; ++k)
+                if (p[k] != test::NIVEAU_8[e[k]] && fautes++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << k;
+        }
+    EXPECT_EQ(fautes, 0);
+}
+
 TEST(Kitty, LImageDecodeeEstLaTrameAgrandieEnCouleursExactes) {
     std::mt19937 hasard(3);
     std::vector<unsigned char> image(LARGEUR_VGA * HAUTEUR_VGA);
@@ -110,34 +142,16 @@ TEST(Kitty, LImageDecodeeEstLaTrameAgrandieEnCouleursExactes) {
         {1, 1, 0, 0},     {1920, 1440, 0, 0}, {33000, 2, 0, 0}}; // rows longer than deflate's reach
                                                                  // back
     std::vector<unsigned char> travail;
-    for (const Cadre& c : cadres) {
-        SCOPED_TRACE(std::to_string(c.largeur) + "x" + std::to_string(c.hauteur));
-        std::string s;
-        encode_kitty(s, image.data(), palette, c, travail);
-        const std::size_t brut = static_cast<std::size_t>(c.largeur) * c.hauteur * 3;
-        const Decodee d = decode(s, brut);
-        EXPECT_EQ(d.cles.at("a"), "T");
-        EXPECT_EQ(d.cles.at("f"), "100");
-        EXPECT_EQ(d.cles.at("i"), std::to_string(IMAGE_KITTY));
-        EXPECT_EQ(d.cles.at("p"), "1") << "one placement, replaced in place";
-        EXPECT_EQ(d.cles.at("C"), "1") << "the cursor stays: no scrolling";
-        EXPECT_EQ(d.cles.at("s"), std::to_string(c.largeur));
-        EXPECT_EQ(d.cles.at("v"), std::to_string(c.hauteur));
-        EXPECT_EQ(d.cles.at("X"), std::to_string(c.dx));
-        EXPECT_EQ(d.cles.at("Y"), std::to_string(c.dy));
-        int fautes = 0;
-        for (int y = 0; y < c.hauteur; ++y)
-            for (int x = 0; x < c.largeur; ++x) {
-                const int sx = static_cast<int>((2 * x + 1) * 320LL / (2 * c.largeur));
-                const int sy = static_cast<int>((2 * y + 1) * 200LL / (2 * c.hauteur));
-                const auto& e = palette[image[sy * LARGEUR_VGA + sx]];
-                const unsigned char* p = &d.rgb[(static_cast<std::size_t>(y) * c.largeur + x) * 3];
-                for (int k = 0; k < 3; ++k)
-                    if (p[k] != test::NIVEAU_8[e[k]] && fautes++ < 5)
-                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << k;
-            }
-        EXPECT_EQ(fautes, 0);
-    }
+    for (const Cadre& c : cadres)
+        verifie(image, palette, c, travail);
+    // One index over the whole frame: runs as long as the rows, rows all alike, at the largest
+    // size, wider, so small that a run is shorter than a copy, and where a copy of 258 would
+    // leave less than 3.
+    std::fill(image.begin(), image.end(), 201);
+    for (const Cadre& c :
+         {Cadre{1920, 1440, 0, 0}, Cadre{33000, 3, 0, 0}, Cadre{3, 400, 0, 0}, Cadre{2, 2, 0, 0},
+          Cadre{260, 400, 0, 0}, Cadre{261, 400, 0, 0}, Cadre{262, 400, 0, 0}})
+        verifie(image, palette, c, travail);
 }
 
 } // namespace
