@@ -34,12 +34,18 @@ target_link_options(toupie PRIVATE
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/models@/")
 file(GLOB modeles CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/models/*.asc)
 set_property(TARGET toupie APPEND PROPERTY LINK_DEPENDS ${web}/flux.js ${web}/entree.js ${modeles})
+# The models file's digest, made with it at each link.
+add_custom_command(TARGET toupie POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -DFICHIER=${TOUPIE_PAGE_DIR}/toupie.data -P ${web}/empreinte.cmake
+                   VERBATIM)
 
-# The page's own files and the terminal emulator, copied beside the program.
+# The page's own files (its modules, all of page/*.js) and the terminal
+# emulator, copied beside the program.
+file(GLOB modules_page CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/page/*.js)
 set(copies)
 foreach(source IN ITEMS
         ${PROJECT_SOURCE_DIR}/page/index.html
-        ${PROJECT_SOURCE_DIR}/page/page.js
+        ${modules_page}
         ${PROJECT_SOURCE_DIR}/page/page.css
         ${PROJECT_SOURCE_DIR}/packaging/toupie.svg
         ${TOUPIE_NODE_MODULES}/@xterm/xterm/lib/xterm.mjs
@@ -49,5 +55,14 @@ foreach(source IN ITEMS
                      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${source} ${TOUPIE_PAGE_DIR}/${nom}
                      DEPENDS ${source})
   list(APPEND copies ${TOUPIE_PAGE_DIR}/${nom})
+endforeach()
+# SHA-256 for a page served over plain http from another machine, where the
+# browser gives it no crypto.subtle: four modules that import one another.
+foreach(nom IN ITEMS sha2.js _md.js _u64.js utils.js)
+  set(source ${TOUPIE_NODE_MODULES}/@noble/hashes/${nom})
+  add_custom_command(OUTPUT ${TOUPIE_PAGE_DIR}/noble/${nom}
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${source} ${TOUPIE_PAGE_DIR}/noble/${nom}
+                     DEPENDS ${source})
+  list(APPEND copies ${TOUPIE_PAGE_DIR}/noble/${nom})
 endforeach()
 add_custom_target(page ALL DEPENDS ${copies})

@@ -29,8 +29,8 @@ after(async () => {
 // A page in a new context. `fichiers`: files put in place of the models;
 // `reponses`: what the server answers for some of the page's own files
 // (null: 404, or the bytes to send); `appareil`: the context's options
-// (viewport, touch, device scale).
-async function nouvellePage(fichiers, { reponses = {}, appareil = {} } = {}) {
+// (viewport, touch, device scale); `avant`: a script run before the page's.
+async function nouvellePage(fichiers, { reponses = {}, appareil = {}, avant = null } = {}) {
   const contexte = await navigateur.newContext({ viewport: { width: 1024, height: 768 }, ...appareil });
   const page = await contexte.newPage();
   const erreurs = [];
@@ -50,6 +50,7 @@ async function nouvellePage(fichiers, { reponses = {}, appareil = {} } = {}) {
     return route.abort();
   });
   if (fichiers) await page.addInitScript((f) => (window.toupieEssai = { fichiers: f }), fichiers);
+  if (avant) await page.addInitScript(avant);
   await page.goto(serveur.url);
   return { page, erreurs, ailleurs, ferme: () => contexte.close() };
 }
@@ -66,15 +67,15 @@ function imageSnap(modele, angle) {
   }
 }
 
-// The canvas's own 320x200 pixels as RGB, with the number of the picture
-// they are (1 for the first one shown at mode 13h), read in one go.
+// The 320x200 pixels of the picture on the canvas as RGB, with its number
+// (1 for the first one shown at mode 13h), read in one go from the page's
+// painter, wherever it runs.
 async function lisCanvas(page) {
-  const { numero, base64 } = await page.evaluate(() => {
-    const c = document.getElementById('image');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const { numero, base64 } = await page.evaluate(async () => {
+    const { numero, source: d } = await window.toupie.lis();
     let s = '';
     for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-    return { numero: window.toupie.imagesAffichees, base64: btoa(s) };
+    return { numero, base64: btoa(s) };
   });
   return { numero, rgb: Buffer.from(base64, 'base64') };
 }
@@ -103,11 +104,56 @@ const MENU = [
   'Choix ->',
 ].join('\n');
 
+// The cursor's look, sampled every 50 ms over `ms`: the distinct pairs of
+// its background and its character's colour, and whether any animation ran.
+function curseur(page, ms) {
+  return page.evaluate((duree) => new Promise((fin) => {
+    const vus = new Set();
+    let animations = 0;
+    const t0 = performance.now();
+    const regarde = () => {
+      const c = document.querySelector('#console .xterm-rows .xterm-cursor');
+      if (c) {
+        const s = getComputedStyle(c);
+        vus.add(`${s.backgroundColor} ${s.color}`);
+      }
+      animations = Math.max(animations, document.getAnimations().length);
+      if (performance.now() - t0 < duree) setTimeout(regarde, 50);
+      else fin({ vus: [...vus].sort(), animations });
+    };
+    regarde();
+  }), ms);
+}
+
+const ALLUME = 'rgb(170, 170, 170) rgb(0, 0, 0)'; // the block, its character black
+const ETEINT = 'rgba(0, 0, 0, 0) rgb(170, 170, 170)'; // the character in the cursor's colour
+
 test('menu, counts, the spinning teapot as toupie-snap draws it at 70 Hz, sign-off', async () => {
   const { page, erreurs, ailleurs, ferme } = await nouvellePage();
   try {
     await attendsConsole(page, (t) => t.startsWith(MENU));
     assert.equal(await page.locator('#affichage').isHidden(), true);
+
+    // The cursor blinks, on and off, without an animation that would cost
+    // the browser every one of its frames; typed on, it is shown at once.
+    assert.deepEqual(await curseur(page, 2500), { vus: [ETEINT, ALLUME].sort(), animations: 0 });
+    await page.waitForFunction(() => document.getElementById('console').classList.contains('curseur-eteint'));
+    // Its look when the echo is drawn, watched before the key is typed.
+    await page.evaluate(() => {
+      window.curseurApres = new Promise((fin) => {
+        const lignes = document.querySelector('#console .xterm-rows');
+        new MutationObserver((m, o) => {
+          if (!lignes.textContent.includes('Choix ->7')) return;
+          o.disconnect();
+          const s = getComputedStyle(lignes.querySelector('.xterm-cursor'));
+          fin(`${s.backgroundColor} ${s.color}`);
+        }).observe(lignes, { childList: true, subtree: true, characterData: true });
+      });
+    });
+    await page.keyboard.type('7');
+    assert.equal(await page.evaluate(() => window.curseurApres), ALLUME);
+    await page.keyboard.press('Backspace');
+    await attendsConsole(page, (t) => t.trimEnd().endsWith('Choix ->'));
 
     // A wrong answer, edited with Backspace: the menu again, on a cleared screen.
     await page.keyboard.type('78');
@@ -287,23 +333,35 @@ async function verifieImage(page, quand) {
   // nearest pixel, then smoothly (bilinear) to the canvas's size, pixel for
   // pixel of the screen, as the browser's own canvases scale it; mixes at the
   // edges of the enlarged pixels may round otherwise.
-  const e = await page.evaluate(() => {
+  const e = await page.evaluate(async () => {
     const affichage = document.getElementById('affichage');
-    const n = Math.ceil(affichage.width / 320);
+    const lu = await window.toupie.lis(); // the picture, and the canvas's pixels
+    const image = document.createElement('canvas');
+    image.width = 320;
+    image.height = 200;
+    image.getContext('2d').putImageData(new ImageData(lu.source, 320, 200), 0, 0);
+    const n = Math.ceil(lu.largeur / 320);
     const agrandie = document.createElement('canvas');
     agrandie.width = 320 * n;
     agrandie.height = 200 * n;
     const ca = agrandie.getContext('2d');
     ca.imageSmoothingEnabled = false;
-    ca.drawImage(document.getElementById('image'), 0, 0, agrandie.width, agrandie.height);
+    ca.drawImage(image, 0, 0, agrandie.width, agrandie.height);
     const lisse = document.createElement('canvas');
-    lisse.width = affichage.width;
-    lisse.height = affichage.height;
+    lisse.width = lu.largeur;
+    lisse.height = lu.hauteur;
     const cl = lisse.getContext('2d', { alpha: false });
     cl.imageSmoothingQuality = 'low';
     cl.drawImage(agrandie, 0, 0, lisse.width, lisse.height);
     const attendu = cl.getImageData(0, 0, lisse.width, lisse.height).data;
-    const vu = affichage.getContext('2d').getImageData(0, 0, affichage.width, affichage.height).data;
+    const vu = lu.ecran;
+    // And exactly the page's rule computed anew from the picture: what the
+    // painter computed again only where the picture changed is the same.
+    const { agrandissement, agrandit } = await import('/echelle.js');
+    const regle = new Uint8ClampedArray(lu.largeur * lu.hauteur * 4);
+    agrandit(agrandissement(lu.largeur, lu.hauteur, regle), new Int32Array(lu.source.buffer), null);
+    let autres = 0;
+    for (let j = 0; j < vu.length; ++j) if (vu[j] !== regle[j]) ++autres;
     let ecarts = 0, somme = 0, valeurs = 0;
     for (let j = 0; j < vu.length; j += 4) {
       for (let k = 0; k < 3; ++k, ++valeurs) {
@@ -315,14 +373,16 @@ async function verifieImage(page, quand) {
     return {
       ecran: [Math.round(affichage.getBoundingClientRect().width * devicePixelRatio),
         Math.round(affichage.getBoundingClientRect().height * devicePixelRatio)],
-      canvas: [affichage.width, affichage.height],
+      canvas: [lu.largeur, lu.hauteur],
       moyen: somme / valeurs,
       ecarts: ecarts / valeurs,
-      images: window.toupie.imagesAffichees,
+      images: lu.numero,
+      autres,
     };
   });
   assert.deepEqual(e.ecran, e.canvas, `${quand}: the canvas is not shown pixel for pixel`);
   assert.ok(e.images > 1 && e.moyen < 0.25 && e.ecarts < 0.01, `${quand}: ${JSON.stringify(e)}`);
+  assert.equal(e.autres, 0, `${quand}: bytes of the canvas that differ from the page's rule`);
 }
 
 const FIN = 'toupie\ntoupie@example.org\nhttps://example.org/toupie';
@@ -380,6 +440,8 @@ test('at laptop and phone sizes: every row inside, readable, the whole way with 
       await page.waitForFunction(() => window.toupie.etat === 'fini');
       assert.ok((await verifieConsole(page, 'the sign-off')).startsWith(FIN));
       assert.equal(await page.locator('#fin').innerText(), 'Le programme est terminé. Relancer');
+      // Once the program has ended the buttons would type into nothing.
+      assert.equal(await page.locator('#touches').isVisible(), false, ou);
 
       if (tactile) {
         await page.tap('#relance');
@@ -389,11 +451,33 @@ test('at laptop and phone sizes: every row inside, readable, the whole way with 
         await page.keyboard.press('Enter');
       }
       await attendsConsole(page, (t) => t.startsWith(MENU));
+      assert.equal(await page.locator('#touches').isVisible(), tactile, `${ou}, started again`);
       assert.deepEqual(erreurs, []);
       assert.deepEqual(ailleurs, []);
     } finally {
       await ferme();
     }
+  }
+});
+
+test('where the canvas cannot be moved to a worker, the page paints it itself, the same', async () => {
+  const avant = () => {
+    delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+  };
+  const { page, erreurs, ferme } = await nouvellePage(null, { avant });
+  try {
+    await attendsConsole(page, (t) => t.startsWith(MENU));
+    await page.keyboard.type('4');
+    await page.keyboard.press('Enter');
+    await attendsConsole(page, 'Appuyez sur <retour>');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.toupie.imagesAffichees >= 5);
+    await verifieImage(page, 'the picture painted in the page');
+    const { numero, rgb } = await lisCanvas(page);
+    assert.ok(rgb.equals(imageSnap('teapot.asc', (numero - 2) % 360).rgb), `picture ${numero}`);
+    assert.deepEqual(erreurs, []);
+  } finally {
+    await ferme();
   }
 });
 
@@ -468,7 +552,7 @@ test('the line in bytes of UTF-8: a character past its 4095 bytes dropped whole,
 test('a file of the page missing or a models file cut short: said on the page, nothing started', async () => {
   const donnees = fs.readFileSync(path.join(PAGE, 'toupie.data'));
   const cas = [
-    ...['toupie.data', 'toupie.js', 'toupie.wasm', 'xterm.mjs'].map((nom) => ({
+    ...['toupie.data', 'toupie.data.sha256', 'toupie.js', 'toupie.wasm', 'xterm.mjs'].map((nom) => ({
       reponses: { [nom]: null },
       attendu: `Chargement impossible : ${nom} n'a pas été reçu (404`,
     })),
@@ -486,6 +570,41 @@ test('a file of the page missing or a models file cut short: said on the page, n
       assert.ok(!(await texteConsole(page)).join('\n').includes('Choix'), etat);
     } finally {
       await ferme();
+    }
+  }
+});
+
+test('the models file checked by its SHA-256, with the browser\'s digest or without it: another file of the same size refused', async () => {
+  const donnees = fs.readFileSync(path.join(PAGE, 'toupie.data'));
+  const moitie = donnees.length >> 1;
+  const cas = [
+    { quoi: 'the file built', corps: null },
+    { quoi: 'zeros', corps: Buffer.alloc(donnees.length) },
+    { quoi: 'its halves swapped', corps: Buffer.concat([donnees.subarray(moitie), donnees.subarray(0, moitie)]) },
+  ];
+  // Served over plain http from another machine, a page has no crypto.subtle.
+  const sansSubtle = () => {
+    delete Crypto.prototype.subtle;
+  };
+  for (const avant of [null, sansSubtle]) {
+    for (const { quoi, corps } of cas) {
+      const ou = `${quoi}, ${avant ? 'without' : 'with'} crypto.subtle`;
+      const reponses = corps ? { 'toupie.data': corps } : {};
+      const { page, erreurs, ferme } = await nouvellePage(null, { reponses, avant });
+      try {
+        assert.equal(await page.evaluate(() => typeof crypto.subtle), avant ? 'undefined' : 'object', ou);
+        if (corps === null) {
+          await attendsConsole(page, (t) => t.startsWith(MENU));
+          assert.deepEqual(erreurs, [], ou);
+          continue;
+        }
+        await page.waitForFunction(() => window.toupie.etat === 'echec');
+        assert.equal(await page.locator('#etat').innerText(), "Chargement impossible : toupie.data n'est pas " +
+          "celui de cette version (son empreinte SHA-256 n'est pas celle de toupie.data.sha256).", ou);
+        assert.ok(!(await texteConsole(page)).join('\n').includes('Choix'), ou);
+      } finally {
+        await ferme();
+      }
     }
   }
 });
