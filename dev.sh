@@ -19,9 +19,11 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libxcb1-dev libx11-
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang clang-tidy clang-format ffmpeg
                libclang-rt-dev xvfb xauth xfonts-base
                desktop-file-utils man-db dpkg-dev file lintian appstream
-               libsixel-dev xterm kitty konsole tmux screen x11-apps x11-utils xdotool) # real terminals
-# Installed where the release has them (Debian 13 has no mlterm); their tests are skipped elsewhere.
-TEST_OPTIONAL=(mlterm)
+               libsixel-dev xterm kitty konsole tmux screen x11-apps x11-utils xdotool
+               dbus-daemon) # real terminals; the VTE ones on a session bus of their own
+# Installed where the release has them (Debian 13 has no mlterm; the others are checked
+# on Debian 12 only); their tests are skipped elsewhere.
+TEST_OPTIONAL=(mlterm gnome-terminal xfce4-terminal tilix lxterminal rxvt-unicode zutty)
 DEB_PACKAGES=(dpkg-dev file) # cpack's DEB generator works out the dependencies with dpkg-shlibdeps
 # The page: Debian's emscripten, node for its optimiser and for npm, chromium for the test,
 # python3 for the server of ./dev.sh web.

@@ -72,6 +72,7 @@ volatile std::sig_atomic_t mode_brut = 0;       // `brut` is in force
 volatile std::sig_atomic_t ecran_graphique = 0; // alternate screen with the cursor hidden
 volatile std::sig_atomic_t suspendu = 0;        // stopped by Ctrl-Z, terminal given back
 std::atomic<bool> reprise{false};
+std::atomic<bool> redimension{false};     // SIGWINCH came: the terminal's sizes may have changed
 volatile std::sig_atomic_t abandonne = 0; // a write timed out: the writes of the end wait no more
 volatile std::sig_atomic_t vide = 0;      // and what the terminal had queued was dropped
 // What the picture leaves in the terminal's memory, and its deletion.
@@ -240,6 +241,10 @@ void a_la_reprise(int) { // SIGCONT, also after a stop that was not ours
     errno = e;
 }
 
+void au_redimensionnement(int) { // SIGWINCH, a font zoom included
+    redimension = true;
+}
+
 // Signals that would see the state half changed wait while it changes.
 struct Retenue {
     sigset_t avant;
@@ -307,6 +312,8 @@ void prepare() {
     sigaction(SIGTSTP, nullptr, &action_arret); // put back after each stop
     sa.sa_handler = a_la_reprise;
     installe(SIGCONT, sa, nullptr);
+    sa.sa_handler = au_redimensionnement;
+    installe(SIGWINCH, sa, nullptr);
 }
 
 void passe_en_brut() {
@@ -412,6 +419,11 @@ bool console_ecrit(std::FILE* flux, std::string_view texte) {
 
 bool console_reprise() {
     return reprise.exchange(false);
+}
+
+bool console_redimensionne() {
+    prepare();
+    return redimension.exchange(false);
 }
 
 std::int16_t console_getch() {

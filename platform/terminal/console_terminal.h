@@ -19,6 +19,9 @@ bool terminal_a_sequences(int fd);
 // True once after each resume from a stop (Ctrl-Z, then fg): a picture must
 // be drawn again whole.
 bool console_reprise();
+// True once after each SIGWINCH: the terminal's size, or its cells' (a font
+// zoom), may have changed.
+bool console_redimensionne();
 
 // At the end, a terminal that takes no output (Ctrl-S, a stalled link) is
 // waited for this long at most: it is then given up, and still given back.

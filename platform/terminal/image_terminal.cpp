@@ -1,5 +1,7 @@
 // The picture in the terminal, when no window can be opened: the terminal
-// opened and asked what it draws (once, requete_terminal.h), then each picture
+// opened and asked what it draws (once, requete_terminal.h; its sizes again
+// after each resize, the picture held in its last layout until they come, a
+// second at most), then each picture
 // composed by the encoder of its layout (codeur.h: in pixels for a terminal
 // that draws them, else half blocks) and written in one write, inside synchronized output when the
 // terminal has it. A picture that the terminal cannot take yet is skipped, so the picture never
@@ -64,8 +66,12 @@ struct Etat {
     bool perdu = false;   // the terminal is gone
     bool synchro = false; // synchronized output
 
-    Terminal ecran;            // what it is and draws; its size, the one laid out for
-    bool tout = true;          // the whole screen must be drawn again
+    Terminal ecran;   // what it is and draws; its size, the one laid out for
+    bool tout = true; // the whole screen must be drawn again
+    // The sixel display mode the picture needs, set with each whole screen,
+    // and the user's, given back at the end; nullptr: nothing to change.
+    const char* mode_sixel_debut = nullptr;
+    const char* mode_sixel_fin = nullptr;
     std::uint8_t bordure[3]{}; // the colour around the picture
 
     std::string trame; // the frame being sent
@@ -97,12 +103,39 @@ const Codeur& codeur_de(Codage c) {
     return codeur_demi_blocs;
 }
 
-// What the terminal said of itself, asked once in the program's life.
+// What the terminal said of itself, asked once in the program's life; its
+// sizes as said at the size `taille_dite`.
 Capacites capacites;
 bool demandee = false;
+winsize taille_dite{};
+bool dit_sixel = false, dit_cellule = false; // what the layout takes from the answers
 
 void recue(std::string_view reponse) {
     analyse_reponse(capacites, reponse);
+}
+
+// The sizes asked again after a resize. The replies are kept apart until the
+// answer to CSI c, then taken whole if the terminal is still at the size they
+// were asked at: never some of one size's with some of another's.
+struct Redemande {
+    int fd = -1;              // where the replies are read; -1: not asked again
+    bool perimees = false;    // the terminal changed since its sizes were said
+    bool en_cours = false;    // asked, the answer to CSI c not come yet
+    bool encore = false;      // changed again meanwhile: the replies may be of either size
+    Nanosecondes limite = 0;  // the picture waits no longer than this for them
+    Nanosecondes envoyee = 0; // when they were asked
+    winsize taille{};         // the size asked at
+    Capacites recues;
+};
+Redemande redemande;
+
+void recue_taille(std::string_view reponse) {
+    analyse_reponse(redemande.recues, reponse);
+}
+
+bool meme_taille(const winsize& a, const winsize& b) {
+    return a.ws_row == b.ws_row && a.ws_col == b.ws_col && a.ws_xpixel == b.ws_xpixel &&
+           a.ws_ypixel == b.ws_ypixel;
 }
 
 // Room in the terminal within `attente` ns (0: now).
@@ -184,6 +217,11 @@ void demande(int fd_lecture, std::string_view requete) {
         reponses_attendues(fd_lecture, recue);
     }
     demandee = true;
+    winsize ws{};
+    if (ioctl(terminal.fd, TIOCGWINSZ, &ws) != 0) ws = winsize{};
+    taille_dite = ws;
+    capacites.lignes = ws.ws_row;
+    capacites.colonnes = ws.ws_col;
     terminal.trame.assign(requete);
     terminal.envoye = 0;
     const Nanosecondes limite = horloge.maintenant() + 1'000'000'000;
@@ -236,6 +274,21 @@ bool terminal_ouvre() {
     console_ecran_graphique(true);
     const Environnement env = environnement();
     if (!demandee) demande(lecture, requete_terminal(env));
+    // Asked again only where the first answer came, on the input it came on.
+    redemande = Redemande{};
+    if (capacites.reponse_da) {
+        struct stat a = {}, b = {};
+        const bool meme = isatty(STDIN_FILENO) == 1 && fstat(STDIN_FILENO, &a) == 0 &&
+                          fstat(terminal.fd, &b) == 0 && a.st_rdev == b.st_rdev;
+        termios t{};
+        if (meme)
+            redemande.fd = STDIN_FILENO;
+        else if (lecture >= 0 && tcgetattr(lecture, &t) == 0 && (t.c_lflag & (ICANON | ECHO)) == 0)
+            redemande.fd = lecture;
+    }
+    dit_sixel = capacites.sixel_largeur > 0;
+    dit_cellule = capacites.cellule_largeur > 0 || capacites.texte_largeur > 0;
+    console_redimensionne(); // a resize before now is in the size read at the first picture
     Terminal& e = terminal.ecran;
     e = Terminal{}; // its size not known: laid out at the first picture
     e.codage = choisit_codage(capacites, env);
@@ -248,6 +301,13 @@ bool terminal_ouvre() {
     terminal.a_effacer = 0;
     std::string efface; // for the signals too
     terminal.codeur->efface(efface);
+    // Sixel images at the cursor, whatever the user's mode: given back on every way out.
+    terminal.mode_sixel_debut = terminal.mode_sixel_fin = nullptr;
+    if (e.codage == Codage::sixel) {
+        terminal.mode_sixel_debut = mode_sixel(capacites, std::getenv("XTERM_VERSION"), false);
+        terminal.mode_sixel_fin = mode_sixel(capacites, std::getenv("XTERM_VERSION"), true);
+        if (terminal.mode_sixel_fin != nullptr) efface += terminal.mode_sixel_fin;
+    }
     console_a_effacer(efface);
     terminal.synchro = capacites.synchro;
     terminal.tout = true;
@@ -265,13 +325,24 @@ void dispose(const winsize& ws) {
     if (ws.ws_row == e.lignes && ws.ws_col == e.colonnes && ws.ws_xpixel == e.x_pixels &&
         ws.ws_ypixel == e.y_pixels)
         return;
+    const int lignes_avant = e.lignes, colonnes_avant = e.colonnes;
+    const int l_avant = e.cellule_l, h_avant = e.cellule_h;
     e.lignes = ws.ws_row;
     e.colonnes = ws.ws_col;
     e.x_pixels = ws.ws_xpixel;
     e.y_pixels = ws.ws_ypixel;
+    e.sixel_largeur = capacites.sixel_largeur; // as said at this size
+    e.sixel_hauteur = capacites.sixel_hauteur;
     if (!cellule_en_pixels(capacites, e.lignes, e.colonnes, e.x_pixels, e.y_pixels, e.cellule_l,
-                           e.cellule_h))
+                           e.cellule_h)) {
         e.cellule_l = e.cellule_h = 0;
+    } else if (int l, h;
+               cellule_en_pixels(Capacites{}, e.lignes, e.colonnes, e.x_pixels, e.y_pixels, l, h)) {
+        // From the kernel's size, which xterm gives with its borders and the
+        // pixels past the last cell.
+        e.cellule_l = cellule_gardee(e.x_pixels, e.colonnes, l_avant, e.colonnes == colonnes_avant);
+        e.cellule_h = cellule_gardee(e.y_pixels, e.lignes, h_avant, e.lignes == lignes_avant);
+    }
     terminal.tout = true;
     // The encoder chosen again from what the terminal said and its size now:
     // one that cannot lay it out (a size without pixels for a moment) gives
@@ -284,6 +355,70 @@ void dispose(const winsize& ws) {
     }
     // An image kept apart from the text stays over it until it is deleted.
     if (avant != terminal.codeur) terminal.a_effacer |= bit(avant->codage);
+}
+
+// The layout rests on what the terminal said of its size: the largest sixel
+// picture, or its cell where the kernel's size has no pixels.
+bool tailles_utiles(const winsize& ws) {
+    if (terminal.ecran.codage == Codage::sixel && dit_sixel) return true;
+    int l, h;
+    const bool noyau =
+        ws.ws_xpixel > 0 && ws.ws_ypixel > 0 &&
+        cellule_en_pixels(Capacites{}, ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel, l, h);
+    return !noyau && dit_cellule;
+}
+
+// Follows the terminal's size: after a resize (or SIGWINCH alone: a font zoom
+// keeps the rows and columns) its sizes are asked again when the layout rests
+// on them; false while their answer is awaited, the screen kept as it is.
+// Without an answer within the second, the layout is made without them, and
+// they are taken when they come.
+bool suit_la_taille(const winsize& ws) {
+    Redemande& r = redemande;
+    const bool signal = console_redimensionne();
+    if (r.fd < 0) return true;
+    if (r.en_cours && reponses_sur(r.fd)) reponses_lit(0); // keys read meanwhile are kept
+    if (r.en_cours && r.recues.reponse_da) {
+        r.en_cours = false;
+        if (!r.encore && meme_taille(ws, r.taille)) {
+            prend_tailles(capacites, r.recues);
+            taille_dite = r.taille;
+            r.perimees = false;
+            terminal.ecran.x_pixels = -1; // laid out again from them
+        }
+    }
+    if (signal || !meme_taille(ws, r.en_cours ? r.taille : taille_dite)) {
+        if (!r.perimees) r.limite = horloge.maintenant() + 1'000'000'000;
+        r.perimees = true;
+        if (r.en_cours) r.encore = true;
+    }
+    if (!r.perimees) return true;
+    if (!tailles_utiles(ws)) { // the kernel's size says all
+        r.perimees = r.en_cours;
+        return true;
+    }
+    if (!r.en_cours && !reponses_sur(r.fd)) {
+        terminal.trame.assign(requete_tailles(environnement()));
+        terminal.envoye = 0;
+        ecrit();
+        const bool entiere = terminal.envoye == terminal.trame.size();
+        if (terminal.envoye == 0) {
+            terminal.trame.clear();
+        } else {
+            if (entiere) terminal.trame.clear(); // else the rest goes before any picture
+            terminal.envoye = entiere ? 0 : terminal.envoye;
+            r.en_cours = true;
+            r.envoyee = horloge.maintenant();
+            r.encore = false;
+            r.taille = ws;
+            r.recues = Capacites{};
+            r.recues.lignes = ws.ws_row;
+            r.recues.colonnes = ws.ws_col;
+            reponses_attendues(r.fd, recue_taille);
+        }
+    }
+    if (terminal.envoye < terminal.trame.size()) return false;
+    return !(r.en_cours && horloge.maintenant() < r.limite);
 }
 
 bool terminal_montre(const char* image, const Palette& palette) {
@@ -303,6 +438,7 @@ bool terminal_montre(const char* image, const Palette& palette) {
     }
     winsize ws{}; // looked at every frame: a resize draws all again
     if (ioctl(terminal.fd, TIOCGWINSZ, &ws) != 0) ws = winsize{};
+    if (!suit_la_taille(ws)) return false;
     dispose(ws);
     if (std::memcmp(terminal.bordure, palette[0], sizeof terminal.bordure) != 0) {
         std::memcpy(terminal.bordure, palette[0], sizeof terminal.bordure);
@@ -314,6 +450,8 @@ bool terminal_montre(const char* image, const Palette& palette) {
     terminal.trame.clear();
     terminal.envoye = 0;
     if (terminal.synchro) terminal.trame += SYNCHRO_DEBUT;
+    if (terminal.tout && terminal.mode_sixel_debut != nullptr)
+        terminal.trame += terminal.mode_sixel_debut; // again after a stop: the user's meanwhile
     for (const Codage c : {Codage::demi_blocs, Codage::sixel, Codage::kitty})
         if ((terminal.a_effacer & bit(c)) != 0) codeur_de(c).efface(terminal.trame);
     const std::size_t entete = terminal.trame.size();
@@ -343,6 +481,15 @@ bool terminal_montre(const char* image, const Palette& palette) {
 
 void terminal_ferme() {
     en_attendant = nullptr;
+    // Replies still on their way would be typed into the shell: waited for
+    // within their second.
+    while (redemande.en_cours && !redemande.recues.reponse_da && reponses_sur(redemande.fd)) {
+        const Nanosecondes reste =
+            (redemande.envoyee + 1'000'000'000 - horloge.maintenant() + 999'999) / 1'000'000;
+        if (reste <= 0) break;
+        reponses_lit(static_cast<int>(reste));
+    }
+    redemande.en_cours = false;
     // The last frame goes out whole, so that no sequence is left cut; a
     // terminal that takes nothing within the bound is given up: the cut frame
     // it has queued is dropped and its string ended.
@@ -354,6 +501,7 @@ void terminal_ferme() {
     terminal.envoye = 0;
     // No image left in the terminal's memory, whatever the encoder of the last layout.
     codeur_de(terminal.ecran.codage).efface(terminal.trame);
+    if (terminal.mode_sixel_fin != nullptr) terminal.trame += terminal.mode_sixel_fin;
     ecrit_jusqu_a(abandon ? horloge.maintenant() : limite);
     if (terminal.envoye == terminal.trame.size()) {
         console_a_effacer({});

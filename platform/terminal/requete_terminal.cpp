@@ -1,9 +1,12 @@
 #include "platform/terminal/requete_terminal.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <term.h>
 
 namespace toupie::plateforme {
 
@@ -16,6 +19,7 @@ const std::string_view REQUETE_TERMINAL =
     "\x1b[14t"                                   // the text area in pixels
     "\x1b[16t"                                   // a cell in pixels
     "\x1b[?2026$p"                               // synchronized output
+    "\x1b[?80$p"                                 // sixel display mode (DECSDM)
     "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"      // a 24-bit colour, read back
     "\x1b[c"sv;                                  // Primary Device Attributes
 
@@ -26,6 +30,14 @@ const std::string_view REQUETE_MULTIPLEXEUR = "\x1b[14t"
                                               "\x1b[16t"
                                               "\x1b[?2026$p"
                                               "\x1b[c"sv;
+
+const std::string_view REQUETE_TAILLES = "\x1b[?2;1;0S"
+                                         "\x1b[14t"
+                                         "\x1b[16t"
+                                         "\x1b[c"sv;
+const std::string_view REQUETE_TAILLES_MULTIPLEXEUR = "\x1b[14t"
+                                                      "\x1b[16t"
+                                                      "\x1b[c"sv;
 
 namespace {
 
@@ -112,6 +124,7 @@ void analyse_reponse(Capacites& c, std::string_view r) {
             const auto n = nombres(r.substr(3, r.size() - 5), ';');
             // 1 set, 2 reset, 3 permanently set: the mode exists.
             if (n.size() == 2 && n[0] == 2026 && n[1] >= 1 && n[1] <= 3) c.synchro = true;
+            if (n.size() == 2 && n[0] == 80 && (n[1] == 1 || n[1] == 2)) c.mode_sixel = n[1];
         }
         return;
     }
@@ -130,6 +143,21 @@ void analyse_reponse(Capacites& c, std::string_view r) {
     }
 }
 
+void prend_tailles(Capacites& c, const Capacites& n) {
+    c.sixel_largeur = n.sixel_largeur;
+    c.sixel_hauteur = n.sixel_hauteur;
+    c.texte_largeur = n.texte_largeur;
+    c.texte_hauteur = n.texte_hauteur;
+    c.cellule_largeur = n.cellule_largeur;
+    c.cellule_hauteur = n.cellule_hauteur;
+    c.lignes = n.lignes;
+    c.colonnes = n.colonnes;
+}
+
+void oublie_tailles(Capacites& c) {
+    prend_tailles(c, Capacites{});
+}
+
 bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixels, int y_pixels,
                        int& l, int& h) {
     l = h = 0;
@@ -142,11 +170,24 @@ bool cellule_en_pixels(const Capacites& c, int lignes, int colonnes, int x_pixel
         h = c.cellule_hauteur;
     }
     if ((!dans(l, CELLULE_PIXELS_MAX) || !dans(h, CELLULE_PIXELS_MAX)) && colonnes > 0 &&
-        lignes > 0) { // only its text area said: the cell at the size it has now
+        lignes > 0 && c.lignes == lignes && c.colonnes == colonnes) {
+        // only its text area said, at this size: another size's would give a cell
+        // of the wrong shape
         l = c.texte_largeur / colonnes;
         h = c.texte_hauteur / lignes;
     }
     return dans(l, CELLULE_PIXELS_MAX) && dans(h, CELLULE_PIXELS_MAX);
+}
+
+int cellule_gardee(int pixels, int n, int avant, bool meme_nombre) {
+    if (n <= 0) return 0;
+    const int q = pixels / n;
+    // What is past n cells of `avant`: less than two more, borders included.
+    if (!meme_nombre && dans(avant, CELLULE_PIXELS_MAX) &&
+        static_cast<long long>(n) * avant <= pixels &&
+        pixels < static_cast<long long>(n + 2) * avant)
+        return avant;
+    return q;
 }
 
 Codage choisit_codage(const Capacites& c, const Environnement& e) {
@@ -163,17 +204,65 @@ Environnement environnement() {
     const std::string_view t = term != nullptr ? term : "";
     const bool multiplexeur = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
                               t.starts_with("screen") || t.starts_with("tmux");
-    return {std::getenv("COLORTERM"), multiplexeur};
+    return {std::getenv("COLORTERM"), multiplexeur, term, std::getenv("VTE_VERSION"),
+            !multiplexeur && terminfo_24_bits(term)};
 }
 
 std::string_view requete_terminal(const Environnement& e) {
     return e.multiplexeur ? REQUETE_MULTIPLEXEUR : REQUETE_TERMINAL;
 }
 
+std::string_view requete_tailles(const Environnement& e) {
+    return e.multiplexeur ? REQUETE_TAILLES_MULTIPLEXEUR : REQUETE_TAILLES;
+}
+
 bool vraies_couleurs(const Capacites& c, const Environnement& e) {
     if (c.vraies_couleurs) return true;
-    return e.colorterm != nullptr &&
-           (std::strcmp(e.colorterm, "truecolor") == 0 || std::strcmp(e.colorterm, "24bit") == 0);
+    if (e.colorterm != nullptr &&
+        (std::strcmp(e.colorterm, "truecolor") == 0 || std::strcmp(e.colorterm, "24bit") == 0))
+        return true;
+    if (e.multiplexeur) return false; // the rest tells of the terminal outside
+    if (e.terminfo_24_bits) return true;
+    if (e.vte_version != nullptr) {
+        int v = 0;
+        const char* fin = e.vte_version + std::strlen(e.vte_version);
+        const auto r = std::from_chars(e.vte_version, fin, v);
+        if (r.ec == std::errc{} && r.ptr == fin && v >= 3600) return true;
+    }
+    const std::string_view t = e.term != nullptr ? e.term : "";
+    // Terminals seen drawing it (st 0.9, rxvt-unicode 9.30, alacritty 0.11) that do
+    // not say so when COLORTERM is not passed on (su, sudo, ssh).
+    for (const std::string_view nom : {"st", "rxvt-unicode", "alacritty"})
+        if (t == nom || (t.starts_with(nom) && t.size() > nom.size() && t[nom.size()] == '-'))
+            return true;
+    return false;
+}
+
+const char* mode_sixel(const Capacites& c, const char* xterm_version, bool fin) {
+    if (c.mode_sixel == 0) return nullptr;
+    // xterm before patch 369 had the mode's sense the other way round.
+    int patch = 0;
+    bool inverse = false;
+    if (xterm_version != nullptr && std::sscanf(xterm_version, "XTerm(%d)", &patch) == 1)
+        inverse = patch > 0 && patch < 369;
+    const int voulu = inverse ? 1 : 2; // images at the cursor, scrolling
+    if (c.mode_sixel == voulu) return nullptr;
+    const bool pose = (voulu == 1) != fin;
+    return pose ? "\x1b[?80h" : "\x1b[?80l";
+}
+
+bool terminfo_24_bits(const char* term) {
+    if (term == nullptr || *term == '\0') return false;
+    int erreur = 0;
+    TERMINAL* avant = cur_term;
+    if (setupterm(term, -1, &erreur) != 0) {
+        set_curterm(avant);
+        return false;
+    }
+    char rgb[] = "RGB", tc[] = "Tc";
+    const bool oui = tigetflag(rgb) > 0 || tigetflag(tc) > 0;
+    del_curterm(set_curterm(avant));
+    return oui;
 }
 
 } // namespace toupie::plateforme

@@ -167,6 +167,19 @@ struct CasTerminal {
     const char* locale = "C.UTF-8";
     int pixels_min = 0;        // the window is at least this wide and high
     bool peut_manquer = false; // may open no window under Xvfb (OpenGL, Qt)
+    int marge = 24; // the window's pixels that the text may leave unused: margins, scroll bar
+    const char* programme =
+        nullptr;                 // the terminal itself, when argv[0] starts it (dbus-run-session)
+    const char* executer = "-e"; // the option before the command it runs
+    bool commande_en_un = false; // the command given as one argument
+    int sixel_max = 0;           // the largest sixel picture it draws, when not the window
+    // Its window holds a header bar of its own (GTK's client-side decorations) or
+    // a border in the background's colour: the cells around the picture are not
+    // all of the window.
+    bool barre_dans_la_fenetre = false;
+    int mode_sixel = 0; // DECSDM as the user had it (1 set, 2 reset), found so at the end
+    // The resizes during the animation, of smaller, larger and the whole screen.
+    int redimensions = 3;
 };
 
 void PrintTo(const CasTerminal& c, std::ostream* os) {
@@ -203,6 +216,25 @@ CasTerminal kitty(const char* nom, const char* ecran, int largeur, int hauteur) 
             .peut_manquer = true};
 }
 
+// A VTE terminal (GNOME's, Tilix, Xfce's, LXDE's) on a session bus of its own,
+// at 80x24 on a screen of 1920x1080. Its text area alone tells its cells.
+CasTerminal vte(const char* nom, std::vector<std::string> argv, const char* classe,
+                const char* executer, bool en_un, std::uint32_t fond, int marge = 40) {
+    const bool barre = fond == 0xFFFFFF; // GNOME's and Tilix's windows
+    return {.nom = nom,
+            .taille_x = "1920x1080",
+            .argv = avec({"dbus-run-session", "--"}, argv),
+            .env = {"NO_AT_BRIDGE=1"},
+            .classe = classe,
+            .grille = Grille::demi_blocs,
+            .fond = fond,
+            .marge = marge,
+            .programme = nullptr,
+            .executer = executer,
+            .commande_en_un = en_un,
+            .barre_dans_la_fenetre = barre};
+}
+
 const CasTerminal cas_terminaux[] = {
     {.nom = "xterm_demi_blocs_24_bits",
      .taille_x = "640x480",
@@ -215,7 +247,8 @@ const CasTerminal cas_terminaux[] = {
          xterm({"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry", "80x24+0+0"}),
      .classe = "xterm",
      .grille = Grille::pixels,
-     .ecart = 1},
+     .ecart = 1,
+     .sixel_max = 1000},
     {.nom = "xterm_vt340_plus_de_1000_pixels",
      .taille_x = "1600x1400",
      .argv =
@@ -223,7 +256,19 @@ const CasTerminal cas_terminaux[] = {
      .classe = "xterm",
      .grille = Grille::pixels,
      .ecart = 1,
-     .pixels_min = 1001},
+     .pixels_min = 1001,
+     .sixel_max = 1000},
+    // Sixel scrolling off (DECSDM set): images drawn at the top left corner
+    // unless the picture sets the mode it needs; the user's given back.
+    {.nom = "xterm_vt340_sans_defilement_sixel",
+     .taille_x = "1024x768",
+     .argv = xterm({"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-xrm",
+                    "XTerm*sixelScrolling: false", "-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::pixels,
+     .ecart = 1,
+     .sixel_max = 1000,
+     .mode_sixel = 1},
     // Sixel with the VT340's 16 registers only: half blocks.
     {.nom = "xterm_16_registres",
      .taille_x = "640x480",
@@ -279,6 +324,33 @@ const CasTerminal cas_terminaux[] = {
      .classe = "xterm",
      .grille = Grille::cellules,
      .locale = "C"},
+    vte("gnome_terminal", {"gnome-terminal", "--wait", "--geometry=80x24+0+0"}, "gnome-terminal",
+        "--", false, 0xFFFFFF),
+    vte("xfce4_terminal", {"xfce4-terminal", "--disable-server", "--geometry=80x24+0+0"},
+        "xfce4-terminal", "-x", false, 0x000000),
+    vte("tilix", {"tilix", "--geometry=80x24+0+0"}, "tilix", "-e", true, 0xFFFFFF,
+        120), // its header bar in the window
+    vte("lxterminal", {"lxterminal", "--geometry=80x24"}, "lxterminal", "-e", true, 0x000000),
+    // rxvt-unicode draws 24-bit colour without saying so; zutty is not told apart
+    // from an xterm by anything it sets: 256 colours there.
+    {.nom = "rxvt_unicode",
+     .taille_x = "1920x1080",
+     .argv = {"urxvt", "-bg", "white", "-fg", "black", "-geometry", "80x24+0+0"},
+     .classe = "URxvt",
+     .grille = Grille::demi_blocs,
+     .barre_dans_la_fenetre = true, // its inner border in its own background
+     // In a large window no exact picture is seen reliably (a few hundred
+     // pixels off, one run in three alone); it has no synchronized output.
+     .redimensions = 1},
+    {.nom = "zutty",
+     .taille_x = "1920x1080",
+     .argv = {"zutty"},
+     .env = {"LIBGL_ALWAYS_SOFTWARE=1"},
+     .classe = "Zutty",
+     .grille = Grille::demi_blocs,
+     .couleurs_256 = true,
+     .fond = 0x000000,
+     .peut_manquer = true},
     {.nom = "xterm_40x12",
      .taille_x = "640x480",
      .argv = xterm({"-geometry", "40x12+0+0"}),
@@ -294,7 +366,11 @@ std::string script(const CasTerminal& c, const Dossier& d) {
     const std::string& p = d.chemin();
     return "cd " + p +
            "\n"
-           "stty -g > avant.tmp && mv avant.tmp avant\n"
+           // The settings once the terminal has made them (VTE sets IUTF8 a moment
+           // after its shell starts).
+           "a=$(stty -g); sleep 0.2; b=$(stty -g)\n"
+           "while [ \"$a\" != \"$b\" ]; do a=$b; sleep 0.2; b=$(stty -g); done\n"
+           "echo \"$b\" > avant.tmp && mv avant.tmp avant\n"
            "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec env -u DISPLAY -u COLORTERM "
            "LC_ALL=" +
            c.locale +
@@ -303,7 +379,7 @@ std::string script(const CasTerminal& c, const Dossier& d) {
            "stty -g > apres.tmp\n"
            // The screen and the cursor, as the terminal says: until it is silent for 0.5 s.
            "stty raw -echo min 0 time 5\n"
-           "printf '\\033[?1049$p\\033[?25$p\\033[c'\n"
+           "printf '\\033[?1049$p\\033[?25$p\\033[?80$p\\033[c'\n"
            "cat > modes\n"
            "stty \"$(cat apres.tmp)\"\n"
            "mv apres.tmp apres\n"
@@ -375,8 +451,12 @@ struct Nettoyage { // commands run however the test ends
 
 TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     const CasTerminal& cas = GetParam();
-    if (!test::outil(cas.argv[0].c_str()) || !test::outil("xdotool") || !test::outil("xwd"))
-        GTEST_SKIP() << cas.argv[0] << ", xdotool or xwd missing";
+    const std::string programme = cas.programme                       ? cas.programme
+                                  : cas.argv[0] == "dbus-run-session" ? cas.argv[2]
+                                                                      : cas.argv[0];
+    if (!test::outil(programme.c_str()) || !test::outil(cas.argv[0].c_str()) ||
+        !test::outil("xdotool") || !test::outil("xwd"))
+        GTEST_SKIP() << programme << ", " << cas.argv[0] << ", xdotool or xwd missing";
     if (cas.multiplexeur == Multiplexeur::tmux && !test::outil("tmux")) GTEST_SKIP() << "no tmux";
     if (cas.multiplexeur == Multiplexeur::screen && !test::outil("screen"))
         GTEST_SKIP() << "no screen";
@@ -405,10 +485,12 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
         nettoyage.commandes.push_back("SCREENDIR=" + p + "/s screen -S " + session +
                                       " -X quit >/dev/null 2>&1");
     } else {
-        argv = avec(argv, {"-e", "sh", p + "/lance.sh"});
+        argv = cas.commande_en_un ? avec(argv, {cas.executer, "sh " + p + "/lance.sh"})
+                                  : avec(argv, {cas.executer, "sh", p + "/lance.sh"});
     }
     const test::TerminalX t(x.display, argv, env);
-    if (!test::xdotool(x.display, "search --sync --class " + std::string(cas.classe))) {
+    if (!test::xdotool(x.display,
+                       "search --sync --onlyvisible --class " + std::string(cas.classe))) {
         if (cas.peut_manquer) GTEST_SKIP() << cas.nom << " opened no window under Xvfb here";
         FAIL() << cas.nom << " opened no window under Xvfb";
     }
@@ -416,15 +498,15 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     const int pid = std::atoi(test::lit_fichier(p + "/pid").c_str());
     const auto pret = [&] { return attend_une_touche(pid); };
     ASSERT_TRUE(attend(pret, 10s)) << "no menu";
-    const auto f = test::fenetre(x.display, cas.classe);
+    auto f = test::fenetre(x.display, cas.classe);
     ASSERT_TRUE(f);
     if (cas.pixels_min > 0) {
         ASSERT_TRUE(f->largeur >= cas.pixels_min && f->hauteur >= cas.pixels_min)
             << "a window of " << f->largeur << "x" << f->hauteur;
     }
     const auto titre = [&] {
-        return sortie_de("DISPLAY=" + x.display + " xdotool search --class " + cas.classe +
-                         " getwindowname 2>/dev/null");
+        return sortie_de("DISPLAY=" + x.display + " xdotool search --onlyvisible --class " +
+                         cas.classe + " getwindowname 2>/dev/null");
     };
     const auto titre_multiplexeur = [&]() -> std::string {
         if (cas.multiplexeur == Multiplexeur::tmux)
@@ -438,56 +520,124 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     long n = lectures(pid);
     ASSERT_TRUE(test::tape(x.display, cas.classe, "1\n"));
     ASSERT_TRUE(attend([&] { return lectures(pid) > n && pret(); }, 10s)) << "no statistics";
+    n = lectures(pid);
     ASSERT_TRUE(test::tape(x.display, cas.classe, "\n"));
+    // zutty on two loaded cores was seen to lose the key: typed again when the
+    // viewer has read nothing for 10 s (a key read late would end the animation).
+    if (!attend([&] { return lectures(pid) > n; }, 10s)) {
+        ASSERT_TRUE(test::tape(x.display, cas.classe, "\n"));
+        ASSERT_TRUE(attend([&] { return lectures(pid) > n; }, 10s)) << "the key never came";
+    }
 
-    // The animation: screenshots until one shows a frame whole.
+    // The animation: screenshots until one shows a frame whole, in the layout
+    // that `bonne` takes (as large as the window allows, after a resize).
     const test::Recherche r{cas.grille, cas.ecart};
     const auto& images = trames(cas.couleurs_256);
-    test::Trouvee meilleure;
-    std::optional<Capture> vue;
-    // A screenshot may catch a picture half drawn: several looked at, for 8 s and
-    // five pictures at least (a slow build takes longer over each), 30 s at most.
-    const auto debut = std::chrono::steady_clock::now();
-    int vues = 0;
-    while (std::chrono::steady_clock::now() < debut + 30s &&
-           (std::chrono::steady_clock::now() < debut + 8s || vues < 5)) {
-        auto c = test::capture(x.display, d);
-        ASSERT_TRUE(c);
-        const test::Trouvee tr = test::trouve_image(*c, *f, images, r);
-        if (tr.angle >= 0) ++vues;
-        if (tr.angle >= 0 && (meilleure.angle < 0 || tr.ecarts < meilleure.ecarts)) {
-            meilleure = tr;
-            vue = std::move(c);
-            if (tr.ecarts == 0) break;
-        } else if (!vue) {
-            vue = std::move(c);
+    const auto cherche = [&](const Boite& fen, const char* quand,
+                             const std::function<bool(const test::Trouvee&)>& bonne) {
+        test::Trouvee meilleure;
+        std::optional<Capture> vue;
+        // A screenshot may catch a picture half drawn: several looked at, for 8 s and
+        // five pictures at least (a slow build takes longer over each), 30 s at most.
+        const auto debut = std::chrono::steady_clock::now();
+        int vues = 0;
+        while (std::chrono::steady_clock::now() < debut + 30s &&
+               (std::chrono::steady_clock::now() < debut + 8s || vues < 5)) {
+            auto c = test::capture(x.display, d);
+            if (!c) break;
+            const test::Trouvee tr = test::trouve_image(*c, fen, images, r);
+            if (tr.angle >= 0) ++vues;
+            const bool prise = tr.angle >= 0 && tr.ecarts == 0 && bonne(tr);
+            if (prise || (tr.angle >= 0 && (meilleure.angle < 0 || tr.ecarts < meilleure.ecarts))) {
+                meilleure = tr;
+                vue = std::move(c);
+                if (prise) break;
+            } else if (!vue) {
+                vue = std::move(c);
+            }
         }
-    }
-    if (meilleure.angle < 0 || meilleure.ecarts != 0) {
-        const std::string fichier = vue ? sauve(*vue, cas, "animation") : "(no screenshot)";
-        ADD_FAILURE() << "no frame matches the screen: best angle " << meilleure.angle << " with "
-                      << meilleure.ecarts << " pixels off in " << meilleure.boite.largeur << "x"
-                      << meilleure.boite.hauteur << " at " << meilleure.boite.x0 << ","
-                      << meilleure.boite.y0 << "; the screen is in " << fichier;
-    } else {
+        if (meilleure.angle < 0 || meilleure.ecarts != 0 || !bonne(meilleure)) {
+            const std::string fichier = vue ? sauve(*vue, cas, quand) : "(no screenshot)";
+            ADD_FAILURE() << quand
+                          << ": no frame matches the screen in the layout expected: best angle "
+                          << meilleure.angle << " with " << meilleure.ecarts << " pixels off in "
+                          << meilleure.boite.largeur << "x" << meilleure.boite.hauteur << " at "
+                          << meilleure.boite.x0 << "," << meilleure.boite.y0 << " (cells of "
+                          << meilleure.cellule_l << "x" << meilleure.cellule_h
+                          << ") in a window of " << fen.largeur << "x" << fen.hauteur << " at "
+                          << fen.x0 << "," << fen.y0 << "; the screen is in " << fichier;
+            return;
+        }
         const Boite& b = meilleure.boite;
         // 4:3 in the terminal's real pixels, within a grid unit each way.
         const int unite_h =
             cas.grille == Grille::demi_blocs ? meilleure.cellule_h / 2 : meilleure.cellule_h;
         EXPECT_LE(std::abs(b.largeur * 3 - b.hauteur * 4),
                   3 * meilleure.cellule_l + 4 * unite_h + 2)
-            << b.largeur << "x" << b.hauteur << " in cells of " << meilleure.cellule_l << "x"
-            << meilleure.cellule_h;
+            << quand << ": " << b.largeur << "x" << b.hauteur << " in cells of "
+            << meilleure.cellule_l << "x" << meilleure.cellule_h;
         // Around the picture the border's colour, not the terminal's background.
-        if (cas.fond != 0) {
+        if (cas.fond != 0 && !cas.barre_dans_la_fenetre) {
             const long clairs = cas.grille == Grille::pixels
-                                    ? fond_autour_des_pixels(*vue, *f, b, cas.fond)
-                                    : fond_autour_des_cellules(*vue, *f, meilleure, cas.fond);
+                                    ? fond_autour_des_pixels(*vue, fen, b, cas.fond)
+                                    : fond_autour_des_cellules(*vue, fen, meilleure, cas.fond);
             if (clairs > 0)
-                ADD_FAILURE() << clairs
+                ADD_FAILURE() << quand << ": " << clairs
                               << " pixels of the terminal's background around the picture: "
-                              << sauve(*vue, cas, "animation");
+                              << sauve(*vue, cas, quand);
         }
+    };
+    cherche(*f, "animation", [](const test::Trouvee&) { return true; });
+
+    // Resized during the animation: smaller, larger, then the whole screen.
+    // The picture then fills the window one way, but for the margins, the
+    // scroll bar and the rounding to cells (sixel leaves the last row free).
+    int ecran_l = 0, ecran_h = 0;
+    std::sscanf(cas.taille_x, "%dx%d", &ecran_l, &ecran_h);
+    struct Taille {
+        const char* nom;
+        int largeur, hauteur;
+        bool coin; // moved to the screen's top left corner
+    };
+    const Taille tailles[] = {
+        {"plus_petit", f->largeur * 2 / 3, f->hauteur * 2 / 3, false},
+        {"plus_grand", std::max(f->largeur, ecran_l * 4 / 5), std::max(f->hauteur, ecran_h * 3 / 4),
+         false},
+        {"maximise", ecran_l, ecran_h, true},
+    };
+    for (int i = 0; i < cas.redimensions; ++i) {
+        const Taille& t = tailles[i];
+        if (cas.multiplexeur != Multiplexeur::aucun) break; // the multiplexer's own layout
+        const std::string fen = "search --onlyvisible --class " + std::string(cas.classe);
+        if (t.coin) {
+            ASSERT_TRUE(test::xdotool(x.display, fen + " windowmove %1 0 0"));
+        }
+        ASSERT_TRUE(test::xdotool(x.display, fen + " windowsize --sync %1 " +
+                                                 std::to_string(t.largeur) + " " +
+                                                 std::to_string(t.hauteur)))
+            << t.nom;
+        std::optional<Boite> g;
+        ASSERT_TRUE(attend(
+            [&] {
+                g = test::fenetre(x.display, cas.classe);
+                return g && (g->largeur != f->largeur || g->hauteur != f->hauteur);
+            },
+            5s))
+            << t.nom << ": the window kept its size";
+        f = g;
+        std::this_thread::sleep_for(100ms); // the window's last configure taken
+        g = test::fenetre(x.display, cas.classe);
+        ASSERT_TRUE(g);
+        f = g;
+        cherche(*f, t.nom, [&](const test::Trouvee& tr) {
+            const int cl = cas.grille == Grille::pixels ? 32 : tr.cellule_l;
+            const int ch = cas.grille == Grille::pixels ? 32 : tr.cellule_h;
+            if (cas.sixel_max > 0 &&
+                std::max(tr.boite.largeur, tr.boite.hauteur) >= cas.sixel_max - 2 * cl)
+                return true; // as large as its sixel limit
+            return f->largeur - tr.boite.largeur <= 2 * cl + cas.marge ||
+                   f->hauteur - tr.boite.hauteur <= 2 * ch + cas.marge;
+        });
     }
 
     // The end: the viewer gone, the terminal as it was.
@@ -506,6 +656,9 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     const std::string modes = test::lit_fichier(p + "/modes");
     EXPECT_NE(mode_rapporte(modes, 1049), 1) << "left on the alternate screen";
     EXPECT_NE(mode_rapporte(modes, 25), 2) << "the cursor left hidden";
+    if (cas.mode_sixel != 0) {
+        EXPECT_EQ(mode_rapporte(modes, 80), cas.mode_sixel) << "the sixel mode not given back";
+    }
     if (cas.multiplexeur == Multiplexeur::tmux) { // tmux answers no DECRQM: asked of it
         EXPECT_EQ(sortie_de(tmux + " display-message -p '#{alternate_on} #{cursor_flag}'"), "0 1");
     }
@@ -533,49 +686,63 @@ TEST(RechercheImage, LaTrameEtSaBoiteRetrouveesDUnEcranDessine) {
         Boite boite;
         std::uint32_t fond;
         bool bande_perdue;
+        std::vector<int> angles = {37};
     };
     const Cas cas[] = {
         {"sixel", Grille::pixels, 398, 299, 1, 1, 0, {43, 2, 398, 299}, 0xFFFFFF, false},
         {"demi_blocs", Grille::demi_blocs, 64, 24, 6, 13, 7, {50, 2, 384, 312}, 0xFFFFFF, false},
         {"blancs", Grille::cellules, 58, 22, 7, 14, 0, {21, 14, 406, 308}, 0x000000, false},
         {"bande_perdue", Grille::pixels, 398, 299, 1, 1, 0, {43, 2, 398, 299}, 0xFFFFFF, true},
+        // Around the picture the colour of its own border: other boxes match too
+        // at these angles (kitty's picture, cleared to black, reaches its padding).
+        {"bordure_comme_autour",
+         Grille::pixels,
+         624,
+         468,
+         1,
+         1,
+         0,
+         {7, 0, 624, 468},
+         0x000000,
+         false,
+         {261, 279, 288}},
     };
     const auto& images = trames(false);
-    const int angle = 37;
-    const Trame& t = images[angle];
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
-        Capture e;
-        e.largeur = 640;
-        e.hauteur = 480;
-        e.pixels.assign(640 * 480, c.fond);
-        const bool demi = c.grille == Grille::demi_blocs;
-        const int n_y = demi ? 2 * c.rangees : c.rangees;
-        for (int y = 0; y < c.boite.hauteur; ++y)
-            for (int x = 0; x < c.boite.largeur; ++x) {
-                const int gx = x / c.cl, dans = y % c.ch;
-                const int gy = demi ? 2 * (y / c.ch) + (dans >= c.coupe ? 1 : 0) : y / c.ch;
-                const int sx = (2 * gx + 1) * LARGEUR_VGA / (2 * c.colonnes);
-                const int sy = (2 * gy + 1) * HAUTEUR_VGA / (2 * n_y);
-                std::uint32_t v = t[static_cast<std::size_t>(sy * LARGEUR_VGA + sx)];
-                if (c.bande_perdue && y >= 120 && y < 126) v = c.fond; // a sixel band
-                e.pixels[static_cast<std::size_t>((c.boite.y0 + y) * 640 + c.boite.x0 + x)] = v;
+    for (const Cas& c : cas)
+        for (const int angle : c.angles) {
+            SCOPED_TRACE(std::string(c.nom) + " at " + std::to_string(angle));
+            const Trame& t = images[static_cast<std::size_t>(angle)];
+            Capture e;
+            e.largeur = 640;
+            e.hauteur = 480;
+            e.pixels.assign(640 * 480, c.fond);
+            const bool demi = c.grille == Grille::demi_blocs;
+            const int n_y = demi ? 2 * c.rangees : c.rangees;
+            for (int y = 0; y < c.boite.hauteur; ++y)
+                for (int x = 0; x < c.boite.largeur; ++x) {
+                    const int gx = x / c.cl, dans = y % c.ch;
+                    const int gy = demi ? 2 * (y / c.ch) + (dans >= c.coupe ? 1 : 0) : y / c.ch;
+                    const int sx = (2 * gx + 1) * LARGEUR_VGA / (2 * c.colonnes);
+                    const int sy = (2 * gy + 1) * HAUTEUR_VGA / (2 * n_y);
+                    std::uint32_t v = t[static_cast<std::size_t>(sy * LARGEUR_VGA + sx)];
+                    if (c.bande_perdue && y >= 120 && y < 126) v = c.fond; // a sixel band
+                    e.pixels[static_cast<std::size_t>((c.boite.y0 + y) * 640 + c.boite.x0 + x)] = v;
+                }
+            const test::Trouvee tr = test::trouve_image(e, {0, 0, 640, 480}, images, {c.grille, 0});
+            if (c.bande_perdue) {
+                EXPECT_GT(tr.ecarts, 0);
+                continue;
             }
-        const test::Trouvee tr = test::trouve_image(e, {0, 0, 640, 480}, images, {c.grille, 0});
-        if (c.bande_perdue) {
-            EXPECT_GT(tr.ecarts, 0);
-            continue;
+            EXPECT_EQ(tr.ecarts, 0);
+            // The cube's frames repeat every quarter turn.
+            EXPECT_EQ(tr.angle % 90, angle % 90);
+            EXPECT_EQ(tr.boite.x0, c.boite.x0);
+            EXPECT_EQ(tr.boite.y0, c.boite.y0);
+            EXPECT_EQ(tr.boite.largeur, c.boite.largeur);
+            EXPECT_EQ(tr.boite.hauteur, c.boite.hauteur);
+            EXPECT_EQ(tr.cellule_l, c.cl);
+            EXPECT_EQ(tr.cellule_h, c.ch);
         }
-        EXPECT_EQ(tr.ecarts, 0);
-        // The cube's frames repeat every quarter turn.
-        EXPECT_EQ(tr.angle % 90, angle % 90);
-        EXPECT_EQ(tr.boite.x0, c.boite.x0);
-        EXPECT_EQ(tr.boite.y0, c.boite.y0);
-        EXPECT_EQ(tr.boite.largeur, c.boite.largeur);
-        EXPECT_EQ(tr.boite.hauteur, c.boite.hauteur);
-        EXPECT_EQ(tr.cellule_l, c.cl);
-        EXPECT_EQ(tr.cellule_h, c.ch);
-    }
 }
 
 } // namespace

@@ -131,30 +131,35 @@ bool xdotool(const std::string& display, const std::string& args) {
 
 // Keys to the terminal's window (the only one on the display).
 bool tape(const std::string& display, const std::string& classe, const std::string& quoi) {
-    return xdotool(display, "search --sync --class " + classe +
+    return xdotool(display, "search --sync --onlyvisible --class " + classe +
                                 " windowfocus --sync type --delay 20 '" + quoi + "'");
 }
 
 // The terminal's window on the screen.
 std::optional<Boite> fenetre(const std::string& display, const std::string& classe) {
-    const std::string cmd = "DISPLAY=" + display + " xdotool search --class " + classe +
-                            " getwindowgeometry --shell 2>/dev/null";
+    // Less its X border, as xwininfo tells it, which may be drawn within
+    // (xterm's text widget has one); a window without one (kitty's) has its
+    // picture up to its edges.
+    const std::string cmd = "DISPLAY=" + display + " xwininfo -id \"$(DISPLAY=" + display +
+                            " xdotool search --onlyvisible --class " + classe +
+                            " 2>/dev/null | head -n 1)\" 2>/dev/null";
     FILE* f = popen(cmd.c_str(), "r");
     if (f == nullptr) return std::nullopt;
     Boite b;
-    char ligne[128];
+    int bord = 0;
+    char ligne[256];
     int trouve = 0;
     while (std::fgets(ligne, sizeof ligne, f) != nullptr) {
         int v = 0;
-        if (std::sscanf(ligne, "X=%d", &v) == 1) b.x0 = v, trouve |= 1;
-        if (std::sscanf(ligne, "Y=%d", &v) == 1) b.y0 = v, trouve |= 2;
-        if (std::sscanf(ligne, "WIDTH=%d", &v) == 1) b.largeur = v, trouve |= 4;
-        if (std::sscanf(ligne, "HEIGHT=%d", &v) == 1) b.hauteur = v, trouve |= 8;
+        if (std::sscanf(ligne, " Absolute upper-left X: %d", &v) == 1) b.x0 = v, trouve |= 1;
+        if (std::sscanf(ligne, " Absolute upper-left Y: %d", &v) == 1) b.y0 = v, trouve |= 2;
+        if (std::sscanf(ligne, " Width: %d", &v) == 1) b.largeur = v, trouve |= 4;
+        if (std::sscanf(ligne, " Height: %d", &v) == 1) b.hauteur = v, trouve |= 8;
+        if (std::sscanf(ligne, " Border width: %d", &v) == 1) bord = v, trouve |= 16;
     }
     pclose(f);
-    if (trouve != 15) return std::nullopt;
-    // Less its X border, which may be drawn within.
-    return Boite{b.x0 + 1, b.y0 + 1, b.largeur - 2, b.hauteur - 2};
+    if (trouve != 31) return std::nullopt;
+    return Boite{b.x0 + bord, b.y0 + bord, b.largeur - 2 * bord, b.hauteur - 2 * bord};
 }
 
 bool outil(const char* nom) {

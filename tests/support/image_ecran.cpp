@@ -278,14 +278,20 @@ Trouvee trouve_image(const Capture& c, const Boite& zone, const std::vector<Tram
     std::stable_sort(candidats.begin(), candidats.end(), par_apercu);
     meilleur = std::numeric_limits<long>::max();
     const Candidat* choisi = nullptr;
+    // Where the picture's border has the colour around it (a black border on a
+    // terminal cleared to it), boxes a little larger or smaller match as well:
+    // of the exact ones, the nearest to 4:3, as the picture is.
+    const auto hors_43 = [](const Candidat& k) {
+        return std::abs((k.x.debut(k.x.n) - k.x.origine) * 3 -
+                        (k.y.debut(k.y.n) - k.y.origine) * 4);
+    };
     for (std::size_t i = 0; i < std::min<std::size_t>(candidats.size(), 10); ++i) {
         const Candidat& k = candidats[i];
         const long n =
             ecarts_boite(c, trames[static_cast<std::size_t>(k.angle)], k, r.ecart, meilleur);
-        if (n < meilleur) {
+        if (n < meilleur || (n == 0 && hors_43(k) < hors_43(*choisi))) {
             meilleur = n;
             choisi = &k;
-            if (n == 0) break;
         }
     }
     res.angle = choisi->angle;

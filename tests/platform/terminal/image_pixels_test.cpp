@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -364,6 +366,166 @@ TEST_F(PixelsDuTerminal, DansUnMultiplexeurNiTitreNiChaine) {
         maitre = esclave = descripteur = -1;
         ordre = nullptr;
     }
+}
+
+// After a resize the terminal's sizes are asked again, and the picture waits in
+// its last layout until they come; those of another size are never taken. As
+// VTE answers (its text area alone, no pixels in the kernel's size): tilix's
+// 720x504 at 80x24, cells of 9x21.
+class TailleRedemandee : public PixelsDuTerminal {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ouvre(VTE_DEPART, 24, 80, 0, 0));
+        noir_autour();
+        std::memset(memoire_video, 3, sizeof memoire_video);
+    }
+    void redimensionne(unsigned short lignes, unsigned short colonnes, unsigned short x = 0,
+                       unsigned short y = 0) {
+        winsize ws{lignes, colonnes, x, y};
+        ioctl(maitre, TIOCSWINSZ, &ws);
+    }
+    // One picture asked for: skipped while the sizes are awaited.
+    bool montre(std::string& lu) {
+        const bool pris = afficheur_actif()->montre(memoire_video, palette_dac());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        lu = lit();
+        return pris;
+    }
+    // The first cell of the picture, as the whole screen is drawn: its row and column.
+    static std::string premiere_cellule(const std::string& s) {
+        const std::size_t efface = s.find("\x1b[2J");
+        if (efface == std::string::npos) return "";
+        const std::size_t p = s.find("\x1b[", efface + 4);
+        if (p == std::string::npos) return "";
+        const std::size_t h = s.find('H', p);
+        return h == std::string::npos ? "" : s.substr(p + 2, h - p - 2);
+    }
+    static constexpr const char* VTE_DEPART = "\x1b[4;504;720t\x1b[?2026;0$y\x1b[?65;1;9c";
+    static constexpr const char* DA_VTE = "\x1b[?65;1;9c";
+};
+
+TEST_F(TailleRedemandee, LaZoneDeTexteDeLaTailleDeMaintenant) {
+    // 75 columns of 9 pixels, 48 half cells of 10.5: 675x504, centred at column 3.
+    EXPECT_EQ(premiere_cellule(montre_et_lit()), "1;3");
+    struct Etape {
+        const char* nom;
+        unsigned short lignes, colonnes;
+        bool signal; // SIGWINCH alone: a font zoom
+        const char* reponse;
+        const char* cellule; // where the picture begins, laid out from that answer
+    };
+    const Etape etapes[] = {
+        // 87 columns of 9, 28 rows of 21 in 98x28: column 6 (at 7x18 cells, 96 from column 2).
+        {"agrandi", 28, 98, false, "\x1b[4;588;882t", "1;6"},
+        // Zoomed in: cells of 10x24, the same rows and columns: 90 columns from column 5.
+        {"zoom", 28, 98, true, "\x1b[4;672;980t", "1;5"},
+        // Smaller: 40x20 of 9x21, 40 columns, 13 rows, from row 4.
+        {"rapetisse", 20, 40, false, "\x1b[4;420;360t", "4;1"},
+    };
+    for (const Etape& e : etapes) {
+        SCOPED_TRACE(e.nom);
+        if (e.signal)
+            std::raise(SIGWINCH);
+        else
+            redimensionne(e.lignes, e.colonnes);
+        std::string lu;
+        EXPECT_FALSE(montre(lu)) << "the picture waits for the sizes";
+        EXPECT_EQ(lu, std::string(REQUETE_TAILLES));
+        EXPECT_FALSE(montre(lu));
+        EXPECT_EQ(lu, "") << "asked once, nothing drawn meanwhile";
+        const std::string reponse = std::string(e.reponse) + DA_VTE;
+        ASSERT_EQ(write(maitre, reponse.data(), reponse.size()),
+                  static_cast<ssize_t>(reponse.size()));
+        EXPECT_EQ(premiere_cellule(montre_et_lit()), e.cellule);
+    }
+}
+
+TEST_F(TailleRedemandee, LesTaillesDUneAutreTailleSontDemandeesDeNouveau) {
+    montre_et_lit();
+    redimensionne(28, 98);
+    std::string lu;
+    EXPECT_FALSE(montre(lu));
+    EXPECT_EQ(lu, std::string(REQUETE_TAILLES));
+    // Resized again before the answer came: it may be of either size.
+    redimensionne(20, 40);
+    const std::string vieille = std::string("\x1b[4;588;882t") + DA_VTE;
+    ASSERT_EQ(write(maitre, vieille.data(), vieille.size()), static_cast<ssize_t>(vieille.size()));
+    EXPECT_FALSE(montre(lu));
+    EXPECT_EQ(lu, std::string(REQUETE_TAILLES)) << "asked again";
+    const std::string bonne = std::string("\x1b[4;420;360t") + DA_VTE;
+    ASSERT_EQ(write(maitre, bonne.data(), bonne.size()), static_cast<ssize_t>(bonne.size()));
+    EXPECT_EQ(premiere_cellule(montre_et_lit()), "4;1");
+}
+
+// A terminal that answers no more: the picture waits a second, then is laid
+// out without the text area of another size (half cells taken as square), and
+// takes the answer when it comes late.
+TEST_F(TailleRedemandee, SansReponseUneSecondeAuPlus) {
+    montre_et_lit();
+    redimensionne(28, 98);
+    std::string lu;
+    const auto debut = std::chrono::steady_clock::now();
+    while (!montre(lu) && std::chrono::steady_clock::now() - debut < std::chrono::seconds(3)) {
+    }
+    const auto attente = std::chrono::steady_clock::now() - debut;
+    EXPECT_GE(attente, std::chrono::milliseconds(900));
+    EXPECT_LT(attente, std::chrono::milliseconds(2500));
+    lu += montre_et_lit();
+    EXPECT_NE(premiere_cellule(lu), "");
+    EXPECT_NE(premiere_cellule(lu), "1;2") << "not the cell of 80 columns' text area";
+    const std::string tard = std::string("\x1b[4;588;882t") + DA_VTE;
+    ASSERT_EQ(write(maitre, tard.data(), tard.size()), static_cast<ssize_t>(tard.size()));
+    EXPECT_EQ(premiere_cellule(montre_et_lit()), "1;6");
+}
+
+// xterm as a VT340: its largest sixel picture grows with the window, asked again.
+TEST_F(PixelsDuTerminal, UnVt340AgranditRecoitUnSixelPlusGrand) {
+    ASSERT_NO_FATAL_FAILURE(ouvre("\x1b[?1;0;256S\x1b[?2;0;480;312S\x1b[?2026;0$y"
+                                  "\x1b[?63;1;2;4;6;9;15;16;22;28c",
+                                  24, 80, 484, 316));
+    std::memset(memoire_video, 3, sizeof memoire_video);
+    EXPECT_NE(montre_et_lit().find("\"1;1;403;299"), std::string::npos);
+    winsize ws{54, 150, 904, 704};
+    ioctl(maitre, TIOCSWINSZ, &ws);
+    memoire_video[0] = 4;
+    std::string lu;
+    for (int i = 0; i < 100 && lu.find("\x1b[c") == std::string::npos; ++i) {
+        EXPECT_FALSE(afficheur_actif()->montre(memoire_video, palette_dac()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        lu += lit();
+    }
+    EXPECT_EQ(lu, std::string(REQUETE_TAILLES));
+    const char reponse[] = "\x1b[?2;0;896;696S\x1b[?63;1;2;4;6;9;15;16;22;28c";
+    ASSERT_EQ(write(maitre, reponse, sizeof reponse - 1), static_cast<ssize_t>(sizeof reponse - 1));
+    // As wide as the new limit: 896x672, and its offset in its first cell above it.
+    const std::string s = montre_et_lit();
+    const std::size_t p = s.find("\"1;1;");
+    ASSERT_NE(p, std::string::npos) << s.substr(0, 80);
+    int l = 0, h = 0;
+    ASSERT_EQ(std::sscanf(s.c_str() + p, "\"1;1;%d;%d", &l, &h), 2);
+    EXPECT_EQ(l, 896);
+    EXPECT_GE(h, 672);
+    EXPECT_LE(h, 696) << "within the limit, its offset included";
+}
+
+// xterm with sixel scrolling off (DECSDM set) draws an image at the top left
+// corner: the picture sets the mode it needs with the screen and gives the
+// user's back at the end.
+TEST_F(PixelsDuTerminal, SixelScrollingOffRemisALaFin) {
+    ASSERT_NO_FATAL_FAILURE(ouvre("\x1b[?1;0;256S\x1b[?2;0;480;312S\x1b[?2026;0$y\x1b[?80;1$y"
+                                  "\x1b[?63;1;2;4;6;9;15;16;22;28c",
+                                  24, 80, 484, 316));
+    EXPECT_NE(requete.find("\x1b[?80$p"), std::string::npos) << "asked";
+    std::memset(memoire_video, 3, sizeof memoire_video);
+    const std::string s = montre_et_lit();
+    const std::size_t mode = s.find("\x1b[?80l");
+    ASSERT_NE(mode, std::string::npos) << s.substr(0, 60);
+    EXPECT_LT(mode, s.find("\x1bP")) << "before the first image";
+    memoire_video[5000] = 4;
+    EXPECT_EQ(montre_et_lit().find("\x1b[?80"), std::string::npos) << "set once";
+    affichage_ferme();
+    const std::string fin = lit();
+    EXPECT_TRUE(fin.find("\x1b[?80h") != std::string::npos) << fin;
 }
 
 } // namespace

@@ -199,7 +199,9 @@ TEST(RequeteTerminal, UneTailleHorsDeBorneNEstPasDite) {
 }
 
 // The cell from the kernel's size when it is filled in and sensible, else as
-// the terminal said: its cell, or its text area over the cells it has now.
+// the terminal said: its cell, or its text area over its cells, when that area
+// was said at the size it has now (VTE's text area of 720x504 at 80x24 is no
+// sign of its cell at 98x28).
 TEST(RequeteTerminal, LaCelluleDuNoyauPuisCelleDite) {
     Capacites dite{};
     dite.cellule_largeur = 9;
@@ -207,13 +209,20 @@ TEST(RequeteTerminal, LaCelluleDuNoyauPuisCelleDite) {
     Capacites texte{};
     texte.texte_largeur = 720;
     texte.texte_hauteur = 480;
+    texte.lignes = 24;
+    texte.colonnes = 80;
+    Capacites texte40 = texte; // said again after a resize to 40 columns
+    texte40.texte_largeur = 720;
+    texte40.colonnes = 40;
+    Capacites texte960 = texte;
+    texte960.lignes = texte960.colonnes = 960;
     struct Cas {
         const char* nom;
         int lignes, colonnes, x, y;
         bool dite;
         bool connue;
         int l, h;
-        bool texte = false; // only the text area said
+        const Capacites* texte = nullptr; // only the text area said
     };
     const Cas cas[] = {
         {"noyau", 24, 80, 640, 480, true, true, 8, 20},
@@ -223,16 +232,20 @@ TEST(RequeteTerminal, LaCelluleDuNoyauPuisCelleDite) {
         {"noyau hors de borne", 1, 1, 65535, 65535, true, true, 9, 20},
         {"noyau hors de borne, rien de dit", 1, 1, 65535, 65535, false, false, 0, 0},
         {"plus de cellules que de pixels", 24, 80, 40, 10, false, false, 0, 0},
-        {"la zone de texte seule", 24, 80, 0, 0, false, true, 9, 20, true},
-        {"la zone de texte, 40 colonnes maintenant", 24, 40, 0, 0, false, true, 18, 20, true},
+        {"la zone de texte seule", 24, 80, 0, 0, false, true, 9, 20, &texte},
+        // Said at 80 columns, 40 now: not known until it is said again.
+        {"la zone de texte d'une autre taille", 24, 40, 0, 0, false, false, 0, 0, &texte},
+        {"la zone de texte dite a 40 colonnes", 24, 40, 0, 0, false, true, 18, 20, &texte40},
+        {"la zone de texte dite a 80 colonnes, 40 maintenant", 24, 80, 0, 0, false, false, 0, 0,
+         &texte40},
         {"la zone de texte, plus de cellules que de pixels", 960, 960, 0, 0, false, false, 0, 0,
-         true},
-        {"le noyau avant la zone de texte", 24, 80, 640, 480, false, true, 8, 20, true},
+         &texte960},
+        {"le noyau avant la zone de texte", 24, 80, 640, 480, false, true, 8, 20, &texte},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         int l = -1, h = -1;
-        EXPECT_EQ(cellule_en_pixels(c.texte  ? texte
+        EXPECT_EQ(cellule_en_pixels(c.texte  ? *c.texte
                                     : c.dite ? dite
                                              : Capacites{},
                                     c.lignes, c.colonnes, c.x, c.y, l, h),
@@ -316,6 +329,74 @@ TEST(RequeteTerminal, DansUnMultiplexeurQueDesCsiQuIlRepondOuLaisse) {
         EXPECT_FALSE(vraies_couleurs(lu, env));
     }
     EXPECT_FALSE(seulement_csi(REQUETE_TERMINAL)) << "the check sees a string";
+}
+
+// 24-bit colour where the terminal draws it without saying so; never where it
+// does not (plain xterm, the Linux console), nor from what a multiplexer's
+// outside terminal left in the environment.
+TEST(RequeteTerminal, LesVraiesCouleursNonDites) {
+    struct Cas {
+        const char* term;
+        const char* vte;
+        bool multiplexeur;
+        bool oui;
+    };
+    const Cas cas[] = {
+        {"st-256color", nullptr, false, true},
+        {"st", nullptr, false, true},
+        {"rxvt-unicode-256color", nullptr, false, true},
+        {"alacritty", nullptr, false, true},
+        {"xterm-256color", "7006", false, true},  // VTE 0.70
+        {"xterm-256color", "3405", false, false}, // VTE before 0.36
+        {"xterm-256color", "70x", false, false},
+        {"xterm-256color", nullptr, false, false},
+        {"xterm", nullptr, false, false},
+        {"linux", nullptr, false, false},
+        {"stterm-like", nullptr, false, false},
+        {"tmux-256color", "7006", true, false},
+        {"screen.st-256color", nullptr, true, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.term) + " " + (c.vte ? c.vte : "-"));
+        const Environnement e{nullptr, c.multiplexeur, c.term, c.vte, false};
+        EXPECT_EQ(vraies_couleurs(Capacites{}, e), c.oui);
+    }
+    // terminfo: xterm-direct has RGB, kitty's entry Tc; xterm's and the console's neither.
+    EXPECT_TRUE(terminfo_24_bits("xterm-direct"));
+    EXPECT_FALSE(terminfo_24_bits("xterm-256color"));
+    EXPECT_FALSE(terminfo_24_bits("linux"));
+    EXPECT_FALSE(terminfo_24_bits("pas-un-terminal"));
+    EXPECT_TRUE(vraies_couleurs(Capacites{}, {nullptr, false, "xterm-direct", nullptr, true}));
+}
+
+// Sixel images at the cursor in either DECSDM mode, the user's given back;
+// xterm's patches before 369 read the mode the other way round.
+TEST(RequeteTerminal, LeModeSixelPoseEtRendu) {
+    struct Cas {
+        const char* reponse;
+        const char* xterm;
+        const char *debut, *fin;
+    };
+    const Cas cas[] = {
+        {"\x1b[?80;1$y", "XTerm(379)", "\x1b[?80l", "\x1b[?80h"}, // sixel scrolling off
+        {"\x1b[?80;2$y", "XTerm(379)", nullptr, nullptr},
+        {"\x1b[?80;2$y", nullptr, nullptr, nullptr}, // mlterm
+        {"\x1b[?80;1$y", nullptr, "\x1b[?80l", "\x1b[?80h"},
+        {"\x1b[?80;1$y", "XTerm(368)", nullptr, nullptr},
+        {"\x1b[?80;2$y", "XTerm(368)", "\x1b[?80h", "\x1b[?80l"},
+        {"\x1b[?80;0$y", "XTerm(379)", nullptr, nullptr}, // rxvt-unicode: not known
+        {"", "XTerm(379)", nullptr, nullptr},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.reponse + (c.reponse[0] ? 1 : 0)) + " " +
+                     (c.xterm ? c.xterm : "-"));
+        Capacites lu{};
+        if (c.reponse[0] != '\0') analyse_reponse(lu, c.reponse);
+        const char* debut = mode_sixel(lu, c.xterm, false);
+        const char* fin = mode_sixel(lu, c.xterm, true);
+        EXPECT_EQ(std::string(debut ? debut : "-"), std::string(c.debut ? c.debut : "-"));
+        EXPECT_EQ(std::string(fin ? fin : "-"), std::string(c.fin ? c.fin : "-"));
+    }
 }
 
 } // namespace
