@@ -574,16 +574,14 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
                              const std::function<bool(const test::Trouvee&)>& bonne) {
         test::Trouvee meilleure;
         std::optional<Capture> vue;
-        // A screenshot may catch a picture half drawn: several looked at, for 8 s and
-        // five pictures at least (a slow build takes longer over each), 30 s at most.
+        // A screenshot may catch a picture half drawn (a terminal without
+        // synchronized output, rxvt-unicode, shows one often on a loaded machine):
+        // looked at until one is whole, 30 s at most.
         const auto debut = std::chrono::steady_clock::now();
-        int vues = 0;
-        while (std::chrono::steady_clock::now() < debut + 30s &&
-               (std::chrono::steady_clock::now() < debut + 8s || vues < 5)) {
+        while (std::chrono::steady_clock::now() < debut + 30s) {
             auto c = test::capture(x.display, d);
             if (!c) break;
             const test::Trouvee tr = test::trouve_image(*c, fen, images, r);
-            if (tr.angle >= 0) ++vues;
             const bool prise = tr.angle >= 0 && tr.ecarts == 0 && bonne(tr);
             if (prise || (tr.angle >= 0 && (meilleure.angle < 0 || tr.ecarts < meilleure.ecarts))) {
                 meilleure = tr;
