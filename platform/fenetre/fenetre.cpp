@@ -479,6 +479,8 @@ int prise_wayland(wl_display* d) {
 }
 #endif
 
+bool fenetre_demarre(const std::string& pilote_vu);
+
 bool fenetre_ouvre() {
     // Only where a desktop says it is there: never the screen of a text
     // console (nor, over SSH without X forwarding, the remote machine's), and
@@ -494,6 +496,23 @@ bool fenetre_ouvre() {
     if (sonde.pid < 0) sonde_lance(pilotes, impose);
     const std::string pilote_vu = sonde_reponse();
     if (pilote_vu.empty()) return false;
+    // What the display's libraries say on the error stream as they start
+    // (a decoration library without its plugins...) is not for the terminal.
+    const int erreurs = isatty(STDERR_FILENO) ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+    const int nul = erreurs >= 0 ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    if (nul >= 0) {
+        dup2(nul, STDERR_FILENO);
+        close(nul);
+    }
+    const bool ouverte = fenetre_demarre(pilote_vu);
+    if (erreurs >= 0) {
+        if (nul >= 0) dup2(erreurs, STDERR_FILENO);
+        close(erreurs);
+    }
+    return ouverte;
+}
+
+bool fenetre_demarre(const std::string& pilote_vu) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, pilote_vu.c_str());
     // Our signal handlers give the terminal back: SDL must not replace them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -335,7 +335,8 @@ bool charge(pid_t pid, const std::string& nom) {
 }
 
 // A Wayland compositor stopped during the animation (SIGSTOP): the same bound
-// as for X, the animation ends as when its window is closed, the terminal as it was.
+// as for X, the animation ends as when its window is closed, without a word
+// on the terminal, which is as it was.
 TEST(ProgrammeAffichage, UnCompositeurWaylandArretePendantLAnimationLaFinit) {
     const Weston compositeur;
     if (!compositeur.pret()) GTEST_SKIP() << compositeur.raison();
@@ -393,6 +394,8 @@ TEST(ProgrammeAffichage, UnCompositeurWaylandArretePendantLAnimationLaFinit) {
         EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
         EXPECT_EQ(t.ecran(), SIGNATURE);
         EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), reglages));
+        // Not a word of the libraries between the key and the end.
+        EXPECT_EQ(t.sortie().find('\x1b', touche), touche) << t.sortie().substr(touche);
     }
 }
 
