@@ -2,13 +2,14 @@
 # Set-up, build, run and test of toupie on Debian.
 #   ./dev.sh run     install what is missing, build, start the viewer in models/
 #   ./dev.sh test    install what is missing, build, run every test (debug, release, sanitizer builds)
-#   ./dev.sh build   install what is missing, build the two programs into build/run
+#   ./dev.sh build   install what is missing, build the two programs into build/run (preset run)
 #   ./dev.sh bench   build and run the benchmarks
 #   ./dev.sh install [PREFIX]  build, then install under PREFIX (/usr/local; DESTDIR is honoured)
 #   ./dev.sh deb     build the Debian package into build/
-#   ./dev.sh web     install what is missing, build the page into build/web, serve it on
-#                    http://127.0.0.1:8000/ (this machine only)
+#   ./dev.sh web [ADDRESS:]PORT  install what is missing, build the page into build/web,
+#                    serve it on http://127.0.0.1:8000/ (this machine only) or where told
 #   ./dev.sh build-web  the same without serving: any static web server can host build/web
+#   ./dev.sh images  remake the pictures of the README and docs/ (tools/images.sh)
 set -euo pipefail
 appel=$PWD # where a relative install prefix is taken from
 cd "$(dirname "$0")"
@@ -28,6 +29,8 @@ DEB_PACKAGES=(dpkg-dev file) # cpack's DEB generator works out the dependencies 
 # The page: Debian's emscripten, node for its optimiser and for npm, chromium for the test,
 # python3 for the server of ./dev.sh web.
 WEB_PACKAGES=(emscripten nodejs chromium python3)
+# The screenshots of tools/images.sh: xwd's files made PNG.
+IMAGE_PACKAGES=(netpbm)
 
 say() { printf 'dev.sh: %s\n' "$*" >&2; }
 
@@ -117,22 +120,6 @@ need() {
     fi
 }
 
-build() { # preset [targets...]
-    local preset=$1; shift
-    cmake --preset "$preset" >/dev/null
-    if [ $# -gt 0 ]; then
-        cmake --build --preset "$preset" --target "$@"
-    else
-        cmake --build --preset "$preset"
-    fi
-}
-
-# The two programs alone, optimised, without the test libraries.
-programmes() {
-    cmake --preset release -B build/run -DTOUPIE_TESTS=OFF -DTOUPIE_BENCH=OFF >/dev/null
-    cmake --build build/run --target toupie toupie-snap
-}
-
 # The page's npm packages, exactly as the committed lock file has them, in build/npm.
 npm_paquets() {
     mkdir -p build/npm
@@ -158,22 +145,44 @@ test_web() { # toupie-snap
         node --test tests/page/page_test.cjs
 }
 
+# The static server of ./dev.sh web: a port that cannot be had said in one
+# line, Ctrl-C an ordinary end.
+serveur='
+import functools, http.server, socket, sys
+adresse, port, dossier = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+class Serveur(http.server.ThreadingHTTPServer):
+    address_family = socket.AF_INET6 if ":" in adresse else socket.AF_INET
+Page = functools.partial(http.server.SimpleHTTPRequestHandler, directory=dossier)
+Page.extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+hote = f"[{adresse}]" if ":" in adresse else adresse
+try:
+    serveur = Serveur((adresse, port), Page)
+except OSError as e:
+    print(f"dev.sh: cannot serve on {hote}:{port}: {e.strerror or e}", file=sys.stderr)
+    sys.exit(1)
+print(f"dev.sh: toupie on http://{hote}:{port}/ (Ctrl-C stops the server)", file=sys.stderr)
+try:
+    serveur.serve_forever()
+except KeyboardInterrupt:
+    pass
+'
+
 cmd=${1:-}
 case "$cmd" in
     run)
         need "${BUILD_PACKAGES[@]}"
-        programmes
+        cmake --workflow --preset run # build/run: the two programs, no tests
         cd models
         exec ../build/run/toupie
         ;;
     build)
         need "${BUILD_PACKAGES[@]}"
-        programmes
+        cmake --workflow --preset run
         echo "dev.sh: built build/run/toupie and build/run/toupie-snap" >&2
         ;;
     install)
         need "${BUILD_PACKAGES[@]}"
-        programmes
+        cmake --workflow --preset run
         prefixe=$(cd "$appel" && realpath -m "${2:-/usr/local}")
         cible=${DESTDIR:-}$prefixe
         # The nearest folder that exists says whether we may write there.
@@ -193,7 +202,7 @@ case "$cmd" in
         ;;
     deb)
         need "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
-        programmes
+        cmake --workflow --preset run
         rm -rf build/run/paquet
         if ! cpack -G DEB --config build/run/CPackConfig.cmake -B build/run/paquet \
             >build/run/cpack.log 2>&1; then
@@ -206,23 +215,27 @@ case "$cmd" in
         ;;
     test)
         need "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" optional web
-        build debug
-        ctest --preset debug
-        build release # optimised code warns and computes differently: built and run too
-        ctest --preset release
-        build asan
-        ctest --preset asan
+        cmake --workflow --preset debug
+        cmake --workflow --preset release # optimised code warns and computes differently
+        cmake --workflow --preset asan
         if [ -x tools/checks.sh ]; then tools/checks.sh; fi
         page_web
         test_web build/release/toupie-snap
         ;;
     bench)
         need "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" web
-        build release
+        cmake --preset release >/dev/null
+        cmake --build --preset release
         for b in build/release/bench/bench_*; do [ -x "$b" ] && "$b"; done
         if [ -x bench/boucle.sh ]; then bench/boucle.sh; fi
         page_web
         NODE_PATH=build/npm/node_modules node bench/page.cjs build/web
+        ;;
+    images)
+        need "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${IMAGE_PACKAGES[@]}" web
+        cmake --workflow --preset run
+        page_web
+        tools/images.sh "${@:2}"
         ;;
     build-web)
         need "${BUILD_PACKAGES[@]}" web
@@ -230,13 +243,23 @@ case "$cmd" in
         echo "dev.sh: built the page into build/web (any static web server can host it)" >&2
         ;;
     web)
+        adresse=127.0.0.1 port=8000 # this machine only, unless told otherwise
+        case "${2:-}" in
+            '') ;;
+            *:*) adresse=${2%:*} port=${2##*:} ;;
+            *) port=$2 ;;
+        esac
+        adresse=${adresse#[} adresse=${adresse%]} # [::1]:8000
+        if ! [[ $port =~ ^[0-9]{1,5}$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ] || [ -z "$adresse" ]; then
+            say "not an address and port: ${2:-} (e.g. ./dev.sh web 8001, or ./dev.sh web 0.0.0.0:8000)"
+            exit 2
+        fi
         need "${BUILD_PACKAGES[@]}" web
         page_web
-        echo "dev.sh: toupie on http://127.0.0.1:8000/ (Ctrl-C stops the server)" >&2
-        exec python3 -m http.server --bind 127.0.0.1 8000 --directory build/web
+        exec python3 -c "$serveur" "$adresse" "$port" build/web
         ;;
     *)
-        echo "usage: ./dev.sh run | test | build | bench | install [PREFIX] | deb | web | build-web" >&2
+        echo "usage: ./dev.sh run | test | build | bench | install [PREFIX] | deb | web [[ADDRESS:]PORT] | build-web | images" >&2
         exit 2
         ;;
 esac

@@ -3,6 +3,9 @@
 
 namespace toupie {
 
+// Laid out by hand: clang-format 14 and 19 count the accented characters
+// differently, and would each move the backslashes.
+// clang-format off
 #define TOUPIE_DROITS                                                                              \
     "Copyright (C) 2026 the toupie authors.\n"                                                     \
     "Licence MIT : <https://opensource.org/license/mit>.\n"                                        \
@@ -12,5 +15,6 @@ namespace toupie {
 #define TOUPIE_ANOMALIES                                                                           \
     "Signalez les anomalies à <toupie@example.org>.\n"                                            \
     "Page d'accueil de toupie : <https://example.org/toupie>.\n"
+// clang-format on
 
 } // namespace toupie

@@ -32,6 +32,7 @@ commit=$(git -C "$depot" rev-parse --verify "$ref^{commit}") || { say "no commit
 
 # Its real path: the processes left inside are found by their root, which the kernel gives so.
 racine=$(realpath "$(mktemp -d "${TMPDIR:-/var/tmp}/debian-neuve-$release.XXXXXX")")
+chmod 755 "$racine" # the system's root: its other users (the tests' second user) must reach /usr
 montes=() # in the order mounted
 enfant=   # the long step under way, run aside so that a signal is seen at once
 

@@ -396,7 +396,7 @@ lintian)
     outil lintian lintian
     deb=$travail/paquet/toupie_${version}_$(dpkg --print-architecture).deb
     # Neither an error nor a warning; the informational tags kept are listed
-    # in the README (Installing), each with its reason.
+    # in docs/HACKING.md (Installing and packaging), each with its reason.
     lintian --allow-root --display-info --pedantic --fail-on error,warning "$deb" \
         >"$travail/lintian.log" 2>&1 || { cat "$travail/lintian.log" >&2; echec "lintian failed"; }
     ! grep -E '^[EWX]: ' "$travail/lintian.log" >&2 || echec "lintian's errors or warnings above"
