@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <setjmp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -412,8 +413,11 @@ void sonde_lance(const std::string& pilotes, bool impose) {
         return;
     }
     if (pid == 0) {
-        // Never outlives the program, even stuck on a display that says nothing.
+        // Never outlives the program, even stuck on a display that says nothing;
+        // leaves no core file where SDL dies on a display it does not expect.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const rlimit sans_core{0, 0};
+        setrlimit(RLIMIT_CORE, &sans_core);
         if (getppid() != parent) _exit(1);
         // Our handlers give the terminal back: not the child's business.
         for (int sig = 1; sig < NSIG; ++sig)

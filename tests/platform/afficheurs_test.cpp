@@ -399,6 +399,24 @@ TEST(ProgrammeAffichage, UnCompositeurWaylandArretePendantLAnimationLaFinit) {
     }
 }
 
+// A compositor without a seat (weston's headless one): SDL may die starting
+// on it (Debian 12's does), in the child that asks. The program goes on, in
+// the terminal (or in the window, where SDL copes), without a word.
+TEST(ProgrammeAffichage, UnCompositeurSansSiegeNArretePasLeProgramme) {
+    const Weston compositeur(true);
+    if (!compositeur.pret()) GTEST_SKIP() << compositeur.raison();
+    Terminal t(toupie(compositeur.environnement()));
+    const std::size_t touche = jusqu_a_la_touche(t);
+    t.lit_pendant(2500ms); // past the bound of the display's answer
+    const bool terminal = t.sortie().find(DEMI_BLOC, touche) != std::string::npos;
+    EXPECT_TRUE(terminal || charge(t.pid(), "libwayland-client"));
+    if (terminal)
+        EXPECT_EQ(t.sortie().find(ECRAN_GRAPHIQUE, touche), touche) << t.sortie().substr(touche);
+    else
+        EXPECT_EQ(t.sortie().substr(touche), "");
+    fin_normale(t);
+}
+
 // The window's libraries are loaded when a window is about to be opened, not
 // before: with a display, at the statistics screen (made ready while they
 // are read), none at the menu; without one, never, not even for the picture

@@ -19,13 +19,13 @@ constexpr const char* WESTON = "/usr/bin/weston";
 constexpr const char* PRISE = "wayland-toupie";
 } // namespace
 
-Weston::Weston() {
+Weston::Weston(bool sans_ecran) {
     if (access(WESTON, X_OK) != 0) {
         raison_ = "no weston here";
         return;
     }
-    x_ = lance_xvfb({"-screen", "0", "1280x1024x24", "-noreset"});
-    if (x_.display.empty()) {
+    if (!sans_ecran) x_ = lance_xvfb({"-screen", "0", "1280x1024x24", "-noreset"});
+    if (!sans_ecran && x_.display.empty()) {
         raison_ = "no Xvfb here";
         return;
     }
@@ -52,7 +52,8 @@ Weston::Weston() {
                                         "DISPLAY=" + x_.display, "NOTIFY_SOCKET=" + avis,
                                         "PATH=/usr/bin:/bin"};
         std::vector<std::string> args = {"weston",
-                                         "--backend=x11-backend.so",
+                                         sans_ecran ? "--backend=headless-backend.so"
+                                                    : "--backend=x11-backend.so",
                                          "--socket=" + std::string(PRISE),
                                          "--idle-time=0",
                                          "--no-config",

@@ -1,5 +1,5 @@
 // A Wayland compositor for the window tests: Debian's weston, shown in an X
-// server of its own (its headless output has no seat, which SDL needs to start).
+// server of its own (its headless back end has no seat, which SDL needs to start).
 #pragma once
 
 #include <sys/types.h>
@@ -15,7 +15,9 @@ namespace toupie::test {
 
 class Weston {
   public:
-    Weston(); // started and ready, or pret() false (with why in raison())
+    // Started and ready, or pret() false (with why in raison()); `sans_ecran`:
+    // on its headless back end, which has no seat.
+    explicit Weston(bool sans_ecran = false);
     ~Weston();
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;
