@@ -100,7 +100,13 @@ Weston::~Weston() {
 }
 
 std::map<std::string, std::optional<std::string>> Weston::environnement() const {
-    return {{"XDG_RUNTIME_DIR", dossier_.chemin()}, {"WAYLAND_DISPLAY", PRISE}};
+    // Under the sanitizers, leaks are not counted: SDL's Wayland back end,
+    // libdecor and the EGL drivers (unloaded before the count, so not even
+    // named) leave theirs at the end, out of our reach. The window's own code
+    // is counted under X.
+    return {{"XDG_RUNTIME_DIR", dossier_.chemin()},
+            {"WAYLAND_DISPLAY", PRISE},
+            {"ASAN_OPTIONS", "detect_leaks=0"}};
 }
 
 } // namespace toupie::test
