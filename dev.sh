@@ -21,10 +21,11 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang clang-tidy clang
                desktop-file-utils man-db dpkg-dev file lintian appstream
                libsixel-dev xterm kitty konsole tmux screen x11-apps x11-utils xdotool
                dbus-daemon # real terminals; the VTE ones on a session bus of their own
+               ncurses-term # the terminfo entries of the terminals that say 24-bit there (xterm-direct)
                weston) # a Wayland compositor, shown in Xvfb
 # Installed where the release has them (Debian 13 has no mlterm; the others are checked
 # on Debian 12 only); their tests are skipped elsewhere.
-TEST_OPTIONAL=(mlterm gnome-terminal xfce4-terminal tilix lxterminal rxvt-unicode zutty)
+TEST_OPTIONAL=(mlterm gnome-terminal xfce4-terminal tilix lxterminal rxvt-unicode zutty stterm)
 DEB_PACKAGES=(dpkg-dev file) # cpack's DEB generator works out the dependencies with dpkg-shlibdeps
 # The page: Debian's emscripten, node for its optimiser and for npm, chromium for the test,
 # python3 for the server of ./dev.sh web.
@@ -147,25 +148,6 @@ test_web() { # toupie-snap
 
 # The static server of ./dev.sh web: a port that cannot be had said in one
 # line, Ctrl-C an ordinary end.
-serveur='
-import functools, http.server, socket, sys
-adresse, port, dossier = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-class Serveur(http.server.ThreadingHTTPServer):
-    address_family = socket.AF_INET6 if ":" in adresse else socket.AF_INET
-Page = functools.partial(http.server.SimpleHTTPRequestHandler, directory=dossier)
-Page.extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
-hote = f"[{adresse}]" if ":" in adresse else adresse
-try:
-    serveur = Serveur((adresse, port), Page)
-except OSError as e:
-    print(f"dev.sh: cannot serve on {hote}:{port}: {e.strerror or e}", file=sys.stderr)
-    sys.exit(1)
-print(f"dev.sh: toupie on http://{hote}:{port}/ (Ctrl-C stops the server)", file=sys.stderr)
-try:
-    serveur.serve_forever()
-except KeyboardInterrupt:
-    pass
-'
 
 cmd=${1:-}
 case "$cmd" in
@@ -256,7 +238,7 @@ case "$cmd" in
         fi
         need "${BUILD_PACKAGES[@]}" web
         page_web
-        exec python3 -c "$serveur" "$adresse" "$port" build/web
+        exec python3 tools/sert-page.py "$adresse" "$port" build/web
         ;;
     *)
         echo "usage: ./dev.sh run | test | build | bench | install [PREFIX] | deb | web [[ADDRESS:]PORT] | build-web | images" >&2

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <term.h>
@@ -21,6 +22,8 @@ const std::string_view REQUETE_TERMINAL =
     "\x1b[?2026$p"                               // synchronized output
     "\x1b[?80$p"                                 // sixel display mode (DECSDM)
     "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"      // a 24-bit colour, read back
+    "\x1bP+q524742\x1b\\"                        // XTGETTCAP RGB
+    "\x1bP+q5463\x1b\\"                          // XTGETTCAP Tc
     "\x1b[c"sv;                                  // Primary Device Attributes
 
 // A multiplexer takes a string (APC, DCS) as a title or a status line, or
@@ -77,6 +80,42 @@ bool couleur_relue(std::string_view sgr) {
     return false;
 }
 
+// The bytes of the hexadecimal `h` (two digits a byte); false when it is not.
+bool hexa(std::string_view h, std::string& octets) {
+    octets.clear();
+    if (h.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < h.size(); i += 2) {
+        unsigned v = 0;
+        const auto r = std::from_chars(h.data() + i, h.data() + i + 2, v, 16);
+        if (r.ec != std::errc{} || r.ptr != h.data() + i + 2) return false;
+        octets += static_cast<char>(v);
+    }
+    return true;
+}
+
+// XTGETTCAP's name=value;...: RGB or Tc said, as a flag or with bits a channel
+// ("8", "8/8/8"); xterm without direct colour says RGB=-1.
+bool capacite_24_bits(std::string_view liste) {
+    std::string nom, valeur;
+    std::size_t i = 0;
+    while (i <= liste.size()) {
+        std::size_t j = liste.find(';', i);
+        if (j == std::string_view::npos) j = liste.size();
+        const std::string_view e = liste.substr(i, j - i);
+        const std::size_t egal = e.find('=');
+        const bool avec_valeur = egal != std::string_view::npos;
+        if (hexa(e.substr(0, egal), nom) && (nom == "RGB" || nom == "Tc")) {
+            if (!avec_valeur) return true;
+            if (hexa(e.substr(egal + 1), valeur) && !valeur.empty() &&
+                valeur.find_first_not_of("0123456789/") == std::string::npos &&
+                valeur.find_first_of("123456789") != std::string::npos)
+                return true;
+        }
+        i = j + 1;
+    }
+    return false;
+}
+
 // A size as a terminal may mean it: from 1 to `max`.
 bool dans(int n, int max) {
     return n > 0 && n <= max;
@@ -96,6 +135,10 @@ void analyse_reponse(Capacites& c, std::string_view r) {
     }
     if (r.starts_with("\x1bP1$r")) { // DECRQSS: the SGR in force
         c.vraies_couleurs = c.vraies_couleurs || couleur_relue(r.substr(5));
+        return;
+    }
+    if (r.starts_with("\x1bP1+r") && r.ends_with("\x1b\\")) { // XTGETTCAP, names known
+        c.vraies_couleurs = c.vraies_couleurs || capacite_24_bits(r.substr(5, r.size() - 7));
         return;
     }
     if (!r.starts_with("\x1b[") || r.size() < 4) return;

@@ -27,7 +27,7 @@ struct Capacites {
     int texte_largeur = 0, texte_hauteur = 0;     // the text area in pixels (CSI 14 t)
     int cellule_largeur = 0, cellule_hauteur = 0; // a cell in pixels (CSI 16 t)
     bool synchro = false;                         // synchronized output (mode 2026) is known
-    bool vraies_couleurs = false;                 // a 24-bit colour was read back as set
+    bool vraies_couleurs = false; // 24-bit: a colour read back as set, or XTGETTCAP RGB/Tc
     int mode_sixel = 0;           // DECSDM as DECRQM tells it: 1 set, 2 reset, 0 not said
     int lignes = 0, colonnes = 0; // the terminal's size in cells when its sizes were said
 };
@@ -81,7 +81,8 @@ std::string_view requete_tailles(const Environnement& e);
 // Inside a multiplexer half blocks: what it says it draws is no sign of what
 // the terminal outside shows.
 Codage choisit_codage(const Capacites& c, const Environnement& e);
-// 24-bit colour: as the terminal said (COLORTERM, a colour read back), else
+// 24-bit colour: as the terminal said (COLORTERM, a colour read back, its
+// RGB or Tc capability), else
 // where it is known to draw it without saying so: TERM's terminfo, VTE from
 // 0.36 on, and a few terminals named by TERM (st, rxvt-unicode, alacritty).
 // Never from what a multiplexer's outside terminal set.

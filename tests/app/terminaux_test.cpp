@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -78,6 +79,20 @@ const std::vector<Trame>& trames(bool couleurs_256) {
         }
     }
     return couleurs_256 ? indexees : vraies;
+}
+
+// The colours of the 24-bit frames that no entry of the 256-colour palette gives.
+const std::set<std::uint32_t>& couleurs_des_24_bits() {
+    static std::set<std::uint32_t> seules;
+    if (seules.empty()) {
+        std::set<std::uint32_t> indexees;
+        for (const Trame& t : trames(true))
+            indexees.insert(t.begin(), t.end());
+        for (const Trame& t : trames(false))
+            for (const auto c : t)
+                if (!indexees.contains(c)) seules.insert(c);
+    }
+    return seules;
 }
 
 // A command's standard output.
@@ -180,6 +195,9 @@ struct CasTerminal {
     int mode_sixel = 0; // DECSDM as the user had it (1 set, 2 reset), found so at the end
     // The resizes during the animation, of smaller, larger and the whole screen.
     int redimensions = 3;
+    // It shows rows of different frames at once (no synchronized output, a redraw
+    // when its output pauses): its colours are looked at, not a whole frame.
+    bool couleurs_seules = false;
 };
 
 void PrintTo(const CasTerminal& c, std::ostream* os) {
@@ -332,7 +350,8 @@ const CasTerminal cas_terminaux[] = {
         120), // its header bar in the window
     vte("lxterminal", {"lxterminal", "--geometry=80x24"}, "lxterminal", "-e", true, 0x000000),
     // rxvt-unicode draws 24-bit colour without saying so; zutty is not told apart
-    // from an xterm by anything it sets: 256 colours there.
+    // from an xterm by anything it sets or answers (no colour read back, no
+    // XTGETTCAP): 256 colours there.
     {.nom = "rxvt_unicode",
      .taille_x = "1920x1080",
      .argv = {"urxvt", "-bg", "white", "-fg", "black", "-geometry", "80x24+0+0"},
@@ -351,6 +370,24 @@ const CasTerminal cas_terminaux[] = {
      .couleurs_256 = true,
      .fond = 0x000000,
      .peut_manquer = true},
+    // st draws 24-bit colour and says so by no more than its TERM.
+    {.nom = "st",
+     .taille_x = "1920x1080",
+     .argv = {"st", "-g", "80x24+0+0"},
+     .classe = "st-256color",
+     .grille = Grille::demi_blocs,
+     .fond = 0x000000,
+     .redimensions = 0,
+     .couleurs_seules = true},
+    // xterm without direct colour, asked for its capabilities: it says RGB=-1
+    // and reads a 24-bit colour back as an index: 256 colours.
+    {.nom = "xterm_sans_couleur_directe",
+     .taille_x = "640x480",
+     .argv = xterm({"-xrm", "XTerm*allowTcapOps: true", "-xrm", "XTerm*directColor: false",
+                    "-geometry", "80x24+0+0"}),
+     .classe = "xterm",
+     .grille = Grille::demi_blocs,
+     .couleurs_256 = true},
     {.nom = "xterm_40x12",
      .taille_x = "640x480",
      .argv = xterm({"-geometry", "40x12+0+0"}),
@@ -587,7 +624,27 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
                               << sauve(*vue, cas, quand);
         }
     };
-    cherche(*f, "animation", [](const test::Trouvee&) { return true; });
+    if (cas.couleurs_seules) {
+        // A face of the cube at least in colours of 24 bits: thousands of pixels.
+        const auto& seules = couleurs_des_24_bits();
+        long vus = 0;
+        std::optional<Capture> vue;
+        attend(
+            [&] {
+                vue = test::capture(x.display, d);
+                if (!vue) return false;
+                vus = 0;
+                for (int y = f->y0; y < std::min(vue->hauteur, f->y0 + f->hauteur); ++y)
+                    for (int xx = f->x0; xx < std::min(vue->largeur, f->x0 + f->largeur); ++xx)
+                        if (seules.contains(vue->at(xx, y))) ++vus;
+                return vus >= 2000;
+            },
+            30s);
+        EXPECT_GE(vus, 2000) << "pixels in colours of 24 bits; the screen is in "
+                             << (vue ? sauve(*vue, cas, "couleurs") : "(no screenshot)");
+    } else {
+        cherche(*f, "animation", [](const test::Trouvee&) { return true; });
+    }
 
     // Resized during the animation: smaller, larger, then the whole screen.
     // The picture then fills the window one way, but for the margins, the

@@ -103,6 +103,26 @@ const Cas cas[] = {
      {true, true, false, 0, 0, 0, 0, 0, 0, 0, false, false},
      true,
      Codage::demi_blocs},
+    // The whole query with XTGETTCAP (xterm 379 with allowTcapOps): RGB=8 with
+    // direct colour, RGB=-1 without it; Tc unknown.
+    {"xterm_tcap",
+     "\x1b[?1;3S\x1b[?2;3S\x1b[?2026;0$y\x1b[?80;2$y\x1bP1$r0;48:2::1:2:3m\x1b\\"
+     "\x1bP1+r524742=38\x1b\\\x1bP0+r\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+     {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, true},
+     false,
+     Codage::demi_blocs},
+    {"xterm_tcap_sans_couleur_directe",
+     "\x1b[?1;3S\x1b[?2;3S\x1b[?2026;0$y\x1b[?80;2$y\x1bP1$r0;48:5:16m\x1b\\"
+     "\x1bP1+r524742=2D31\x1b\\\x1bP0+r\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+     {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
+     false,
+     Codage::demi_blocs},
+    // zutty 0.14 draws 24-bit but says nothing of it: an invalid DECRQSS, no XTGETTCAP.
+    {"zutty",
+     "\x1bP0$r\x1b\\\x1b[?64;1;9;15;21;22c",
+     {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
+     false,
+     Codage::demi_blocs},
 };
 
 void attendu_egal(const Capacites& a, const Capacites& b) {
@@ -149,6 +169,37 @@ TEST(RequeteTerminal, LesReponsesDeVraisTerminaux) {
             EXPECT_EQ(choisit_codage(lu, env), c.codage);
             EXPECT_EQ(vraies_couleurs(lu, env), c.attendu.vraies_couleurs);
         }
+    }
+}
+
+// XTGETTCAP's answers: RGB or Tc, as a flag or with bits a channel; not what is
+// unknown, -1 (xterm without direct colour), 0, or not hexadecimal.
+TEST(RequeteTerminal, LesVraiesCouleursDitesParXtgettcap) {
+    const struct {
+        const char* reponse;
+        bool oui;
+    } cas_tcap[] = {
+        {"\x1bP1+r524742=38\x1b\\", true},          // RGB=8
+        {"\x1bP1+r524742=382F382F38\x1b\\", true},  // RGB=8/8/8
+        {"\x1bP1+r5463\x1b\\", true},               // Tc
+        {"\x1bP1+r436f=323536;524742\x1b\\", true}, // Co=256;RGB
+        {"\x1bP1+r524742=2D31\x1b\\", false},       // RGB=-1
+        {"\x1bP1+r524742=30\x1b\\", false},         // RGB=0
+        {"\x1bP1+r524742=\x1b\\", false},           // an empty value
+        {"\x1bP1+r524742=3\x1b\\", false},          // half a byte
+        {"\x1bP1+r524742=zz\x1b\\", false},         // not hexadecimal
+        {"\x1bP1+r52474=38\x1b\\", false},          // another name
+        {"\x1bP1+r436f=323536\x1b\\", false},       // Co=256 alone
+        {"\x1bP0+r524742\x1b\\", false},            // unknown (kitty 0.26)
+        {"\x1bP1+r\x1b\\", false},
+    };
+    for (const auto& c : cas_tcap) {
+        SCOPED_TRACE(c.reponse + 1);
+        ASSERT_EQ(longueur_reponse(c.reponse), static_cast<int>(std::strlen(c.reponse)));
+        Capacites cap;
+        analyse_reponse(cap, c.reponse);
+        EXPECT_EQ(cap.vraies_couleurs, c.oui);
+        EXPECT_EQ(vraies_couleurs(cap, {nullptr, false, "xterm-256color", nullptr, false}), c.oui);
     }
 }
 
