@@ -21,7 +21,8 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang clang-tidy clang
                desktop-file-utils man-db dpkg-dev file lintian appstream
                libsixel-dev xterm kitty konsole tmux screen x11-apps x11-utils xdotool
                dbus-daemon # real terminals; the VTE ones on a session bus of their own
-               ncurses-term) # the terminfo entries of the terminals that say 24-bit there (xterm-direct)
+               ncurses-term # the terminfo entries of the terminals that say 24-bit there (xterm-direct)
+               weston) # a Wayland compositor, shown in Xvfb
 # Installed where the release has them (Debian 13 has no mlterm; the others are checked
 # on Debian 12 only); their tests are skipped elsewhere.
 TEST_OPTIONAL=(mlterm gnome-terminal xfce4-terminal tilix lxterminal rxvt-unicode zutty stterm)

@@ -10,10 +10,12 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <setjmp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +60,7 @@ bool connexion_x = false; // the X connection is gone too: not even SDL_Quit may
 XErrorHandler erreur_avant = nullptr;
 XIOErrorHandler erreur_es_avant = nullptr;
 bool sous_x = false;
+bool sous_wayland = false;
 Display* affichage_x = nullptr;
 sigjmp_buf retour_x;
 bool retour_pret = false;
@@ -76,7 +79,8 @@ int erreur_es_x(Display*) {
 
 // The display watched during the animation: a call into SDL that the display
 // does not answer within the bound has the connection shut under it, which
-// the X library takes for a lost connection (erreur_es_x): the window is
+// the X library takes for a lost connection (erreur_es_x), and the Wayland
+// library for an error that every later call returns at once: the window is
 // then gone, and the animation ends as when it is closed.
 struct Guet {
     std::mutex verrou;
@@ -84,6 +88,7 @@ struct Guet {
     std::thread fil;
     int fd = -1; // the display's connection
     bool arme = false, fin = false;
+    bool coupe = false; // the connection was shut
     std::chrono::steady_clock::time_point echeance;
 };
 Guet guet;
@@ -97,27 +102,35 @@ void guet_veille() {
                    guet.arme && std::chrono::steady_clock::now() >= guet.echeance) {
             shutdown(guet.fd, SHUT_RDWR); // the waiting read wakes up with an error
             guet.arme = false;
+            guet.coupe = true;
         }
     }
 }
 
 void guet_commence(int fd) {
+    // A descriptor of its own: the library may close its one, the socket is still shut by ours.
+    fd = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
     if (fd < 0) return;
     guet.fd = fd;
     guet.fin = false;
     guet.arme = false;
+    guet.coupe = false;
     guet.fil = std::thread(guet_veille);
 }
 
-void guet_arme(bool oui) {
-    if (!guet.fil.joinable()) return;
+// Returns whether the connection was shut (by this call's watch or an earlier one).
+bool guet_arme(bool oui) {
+    if (!guet.fil.joinable()) return false;
+    bool coupe = false;
     {
         const std::lock_guard<std::mutex> l(guet.verrou);
-        guet.arme = oui;
+        guet.arme = oui && !guet.coupe;
         guet.echeance =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(ATTENTE_AFFICHAGE_MS);
+        coupe = guet.coupe;
     }
     guet.reveil.notify_one();
+    return coupe;
 }
 
 void guet_arrete() {
@@ -128,6 +141,8 @@ void guet_arrete() {
     }
     guet.reveil.notify_one();
     guet.fil.join();
+    close(guet.fd);
+    guet.fd = -1;
 }
 
 // One output column (or row): the two picture pixels it blends, and the
@@ -326,7 +341,12 @@ void pompe() {
 }
 
 void libere() {
-    guet_arrete();
+    // A compositor that stops answering now is let go as during the animation
+    // (an X connection cut here would end the program: the X library's way).
+    if (sous_wayland)
+        guet_arme(true);
+    else
+        guet_arrete();
     if (intermediaire != nullptr) SDL_FreeSurface(intermediaire);
     intermediaire = nullptr;
     cadre.largeur = cadre.hauteur = 0;
@@ -343,6 +363,8 @@ void libere() {
     // SDL gives the X library its first error handler back before it leaves.
     if (sous_x) XSync(affichage_x, False);
     SDL_Quit();
+    guet_arrete();
+    sous_wayland = false;
     if (sous_x) {
         XSetErrorHandler(erreur_avant);
         XSetIOErrorHandler(erreur_es_avant);
@@ -391,8 +413,11 @@ void sonde_lance(const std::string& pilotes, bool impose) {
         return;
     }
     if (pid == 0) {
-        // Never outlives the program, even stuck on a display that says nothing.
+        // Never outlives the program, even stuck on a display that says nothing;
+        // leaves no core file where SDL dies on a display it does not expect.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const rlimit sans_core{0, 0};
+        setrlimit(RLIMIT_CORE, &sans_core);
         if (getppid() != parent) _exit(1);
         // Our handlers give the terminal back: not the child's business.
         for (int sig = 1; sig < NSIG; ++sig)
@@ -444,6 +469,22 @@ std::string sonde_reponse() {
     return pilote;
 }
 
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+// The Wayland connection's socket, asked of the client library that SDL
+// loaded (never loaded here for it); -1 when it is not there.
+int prise_wayland(wl_display* d) {
+    void* bibliotheque = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (bibliotheque == nullptr) return -1;
+    using Prise = int (*)(wl_display*);
+    const auto prise = reinterpret_cast<Prise>(dlsym(bibliotheque, "wl_display_get_fd"));
+    const int fd = prise != nullptr && d != nullptr ? prise(d) : -1;
+    dlclose(bibliotheque);
+    return fd;
+}
+#endif
+
+bool fenetre_demarre(const std::string& pilote_vu);
+
 bool fenetre_ouvre() {
     // Only where a desktop says it is there: never the screen of a text
     // console (nor, over SSH without X forwarding, the remote machine's), and
@@ -459,6 +500,23 @@ bool fenetre_ouvre() {
     if (sonde.pid < 0) sonde_lance(pilotes, impose);
     const std::string pilote_vu = sonde_reponse();
     if (pilote_vu.empty()) return false;
+    // What the display's libraries say on the error stream as they start
+    // (a decoration library without its plugins...) is not for the terminal.
+    const int erreurs = isatty(STDERR_FILENO) ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+    const int nul = erreurs >= 0 ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    if (nul >= 0) {
+        dup2(nul, STDERR_FILENO);
+        close(nul);
+    }
+    const bool ouverte = fenetre_demarre(pilote_vu);
+    if (erreurs >= 0) {
+        if (nul >= 0) dup2(erreurs, STDERR_FILENO);
+        close(erreurs);
+    }
+    return ouverte;
+}
+
+bool fenetre_demarre(const std::string& pilote_vu) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, pilote_vu.c_str());
     // Our signal handlers give the terminal back: SDL must not replace them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -493,12 +551,20 @@ bool fenetre_ouvre() {
     SDL_StopTextInput(); // key presses are all we want
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!sous_x && SDL_GetWindowWMInfo(fenetre, &info) && info.subsystem == SDL_SYSWM_X11) {
-        affichage_x = info.info.x11.display;
-        erreur_avant = XSetErrorHandler(erreur_x);
-        erreur_es_avant = XSetIOErrorHandler(erreur_es_x);
-        sous_x = true;
-        guet_commence(XConnectionNumber(affichage_x));
+    if (!sous_x && !sous_wayland && SDL_GetWindowWMInfo(fenetre, &info)) {
+        if (info.subsystem == SDL_SYSWM_X11) {
+            affichage_x = info.info.x11.display;
+            erreur_avant = XSetErrorHandler(erreur_x);
+            erreur_es_avant = XSetIOErrorHandler(erreur_es_x);
+            sous_x = true;
+            guet_commence(XConnectionNumber(affichage_x));
+        }
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+        if (info.subsystem == SDL_SYSWM_WAYLAND) {
+            sous_wayland = true;
+            guet_commence(prise_wayland(info.info.wl.display));
+        }
+#endif
     }
     perdue = connexion_x = false;
     touche = false;
@@ -507,11 +573,11 @@ bool fenetre_ouvre() {
     return true;
 }
 
-bool fenetre_montre_x(const char* memoire, const Palette& palette);
+bool montre_sous_garde(const char* memoire, const Palette& palette);
 
 // Every call into SDL during the animation comes back here if the X
-// connection goes away under it.
-template <typename F> bool garde_x(F f) {
+// connection goes away under it, and returns if the display stops answering.
+template <typename F> bool garde(F f) {
     if (connexion_x) return false;
     if (sigsetjmp(retour_x, 1) != 0) {
         guet_arme(false);
@@ -521,17 +587,22 @@ template <typename F> bool garde_x(F f) {
     retour_pret = true;
     guet_arme(true);
     const bool r = f();
-    guet_arme(false);
+    const bool coupe = guet_arme(false);
     retour_pret = false;
-    return r;
+    if (coupe) {
+        // Its window is as good as gone, and the X connection not to be touched again.
+        perdue = true;
+        connexion_x = sous_x;
+    }
+    return r && !coupe;
 }
 
 bool fenetre_montre(const char* memoire, const Palette& palette) {
     if (perdue) return false;
-    return garde_x([&] { return fenetre_montre_x(memoire, palette); });
+    return garde([&] { return montre_sous_garde(memoire, palette); });
 }
 
-bool fenetre_montre_x(const char* memoire, const Palette& palette) {
+bool montre_sous_garde(const char* memoire, const Palette& palette) {
     pompe();
     SDL_Surface* s = SDL_GetWindowSurface(fenetre); // a new one after a resize
     if (s == nullptr) return false;
@@ -568,7 +639,7 @@ bool fenetre_montre_x(const char* memoire, const Palette& palette) {
 
 bool fenetre_touche() {
     if (!perdue)
-        garde_x([] {
+        garde([] {
             pompe();
             return true;
         });

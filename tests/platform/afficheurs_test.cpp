@@ -29,6 +29,7 @@
 #include "tests/support/ecran_x.h"
 #include "tests/support/fenetres_x.h"
 #include "tests/support/terminal.h"
+#include "tests/support/weston.h"
 #include "tests/support/xvfb.h"
 
 namespace toupie::test {
@@ -331,6 +332,89 @@ TEST(ProgrammeAffichage, UnServeurXArretePendantLAnimationLaFinit) {
 // Whether the running program `pid` has a file mapped whose path holds `nom`.
 bool charge(pid_t pid, const std::string& nom) {
     return lit_fichier("/proc/" + std::to_string(pid) + "/maps").find(nom) != std::string::npos;
+}
+
+// A Wayland compositor stopped during the animation (SIGSTOP): the same bound
+// as for X, the animation ends as when its window is closed, without a word
+// on the terminal, which is as it was.
+TEST(ProgrammeAffichage, UnCompositeurWaylandArretePendantLAnimationLaFinit) {
+    const Weston compositeur;
+    if (!compositeur.pret()) GTEST_SKIP() << compositeur.raison();
+    Dossier d;
+    // Its output, in the X server's black: the desktop's blue and grey, once drawn.
+    std::optional<Capture> c;
+    Boite sortie;
+    for (int i = 0; i < 100 && sortie.largeur < 640; ++i) {
+        if (i > 0) usleep(100'000);
+        c = capture(compositeur.display_x(), d);
+        if (c)
+            sortie = boite_si(*c, {0, 0, c->largeur, c->hauteur},
+                              [](std::uint32_t p) { return p != 0; });
+    }
+    ASSERT_GE(sortie.largeur, 640) << "nothing of weston's output on its X server";
+    // Black in it: the picture's border and background.
+    const auto noir = [&](const Capture& c) {
+        return boite_si(c, sortie, [](std::uint32_t p) { return p == 0; });
+    };
+    ASSERT_EQ(noir(*c).largeur, 0);
+    // The desktop as announced; the driver asked by name is the same one.
+    for (const bool impose : {false, true}) {
+        SCOPED_TRACE(impose ? "SDL_VIDEODRIVER=wayland" : "WAYLAND_DISPLAY alone");
+        auto env = compositeur.environnement();
+        if (impose) env["SDL_VIDEODRIVER"] = "wayland";
+        Terminal t(toupie(env));
+        ASSERT_TRUE(t.attend_texte("Choix ->"));
+        const termios reglages = t.reglages();
+        const std::size_t touche = jusqu_a_la_touche(t);
+        // The picture spins in the window, seen on the compositor's output.
+        std::vector<std::uint32_t> premiere;
+        ASSERT_TRUE(t.attend(
+            [&] {
+                c = capture(compositeur.display_x(), d);
+                if (!c) return false;
+                const Boite b = noir(*c);
+                if (b.largeur < 320 || b.hauteur < 240) return false; // the window's least
+                std::vector<std::uint32_t> v;
+                for (int y = b.y0; y < b.y0 + b.hauteur; ++y)
+                    for (int x = b.x0; x < b.x0 + b.largeur; ++x)
+                        v.push_back(c->at(x, y));
+                if (premiere.empty() || premiere.size() != v.size()) {
+                    premiere = std::move(v);
+                    return false;
+                }
+                return v != premiere;
+            },
+            15s));
+        EXPECT_TRUE(charge(t.pid(), "libwayland-client"));
+        EXPECT_EQ(t.sortie().find(DEMI_BLOC, touche), std::string::npos);
+        ASSERT_EQ(kill(compositeur.pid(), SIGSTOP), 0);
+        const auto st = t.fin(15s);
+        kill(compositeur.pid(), SIGCONT);
+        ASSERT_TRUE(st) << "still running on a compositor that does not answer";
+        EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+        EXPECT_EQ(t.ecran(), SIGNATURE);
+        EXPECT_TRUE(Terminal::memes_reglages(t.reglages(), reglages));
+        // Not a word of the libraries between the key and the end.
+        EXPECT_EQ(t.sortie().find('\x1b', touche), touche) << t.sortie().substr(touche);
+    }
+}
+
+// A compositor without a seat (weston's headless one): SDL may die starting
+// on it (Debian 12's does), in the child that asks. The program goes on, in
+// the terminal (or in the window, where SDL copes), without a word.
+TEST(ProgrammeAffichage, UnCompositeurSansSiegeNArretePasLeProgramme) {
+    const Weston compositeur(true);
+    if (!compositeur.pret()) GTEST_SKIP() << compositeur.raison();
+    Terminal t(toupie(compositeur.environnement()));
+    const std::size_t touche = jusqu_a_la_touche(t);
+    t.lit_pendant(2500ms); // past the bound of the display's answer
+    const bool terminal = t.sortie().find(DEMI_BLOC, touche) != std::string::npos;
+    EXPECT_TRUE(terminal || charge(t.pid(), "libwayland-client"));
+    if (terminal)
+        EXPECT_EQ(t.sortie().find(ECRAN_GRAPHIQUE, touche), touche) << t.sortie().substr(touche);
+    else
+        EXPECT_EQ(t.sortie().substr(touche), "");
+    fin_normale(t);
 }
 
 // The window's libraries are loaded when a window is about to be opened, not
