@@ -8,7 +8,7 @@
 #include "platform/vga.h"
 
 // The page keeps the newest picture and puts it on the canvas at each of the
-// browser's own frames (page/page.js).
+// browser's own frames (page/programme.js, page/image.js).
 EM_JS(void, page_canvas_ouvre, (), { Module["toupie"].canvasOuvre(); });
 EM_JS(void, page_canvas_image, (const std::uint8_t* rgba),
       { Module["toupie"].canvasImage(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4)); });

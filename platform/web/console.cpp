@@ -10,7 +10,7 @@
 
 #include "platform/console.h"
 
-// The page's side (page/page.js), reached through the program's module.
+// The page's side (page/programme.js), reached through the program's module.
 EM_JS(void, page_mode_texte, (), { Module["toupie"].modeTexte(); });
 EM_JS(void, page_brut, (int oui), { Module["toupie"].brut(oui != 0); });
 EM_JS(int, page_touche_en_attente, (), { return Module["toupie"].toucheEnAttente() ? 1 : 0; });

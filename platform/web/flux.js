@@ -1,5 +1,5 @@
 // Standard input, output and error are the page's console (Module.toupie,
-// page/page.js), byte by byte: the terminal device's own line buffering would
+// page/programme.js), byte by byte: the terminal device's own line buffering would
 // hold a prompt back until its line ends.
 Module['preRun'] = [].concat(Module['preRun'] || [], function () {
   var page = Module['toupie'];
