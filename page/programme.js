@@ -34,7 +34,6 @@ const pont = {
     sortie.echo('\x1b[0m\x1b[H\x1b[2J');
     montreConsole();
   },
-  ecranGraphique() {}, // the canvas takes the console's place (canvasOuvre)
   brut: ligne.brut,
   toucheEnAttente: ligne.aLire,
   canvasOuvre() {
