@@ -3,6 +3,8 @@
 // (the console, toupie-snap's temporary file) catches these.
 #pragma once
 
+#include <pthread.h>
+
 #include <csignal>
 
 namespace toupie::plateforme {
@@ -17,5 +19,17 @@ constexpr bool signal_de_faute(int sig) {
     return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
            sig == SIGSYS || sig == SIGABRT;
 }
+
+// The signals of `signaux` wait while it lives: state that a handler reads
+// is never seen half changed.
+struct SignauxRetenus {
+    sigset_t avant;
+    explicit SignauxRetenus(const sigset_t& signaux) {
+        pthread_sigmask(SIG_BLOCK, &signaux, &avant);
+    }
+    ~SignauxRetenus() { pthread_sigmask(SIG_SETMASK, &avant, nullptr); }
+    SignauxRetenus(const SignauxRetenus&) = delete;
+    SignauxRetenus& operator=(const SignauxRetenus&) = delete;
+};
 
 } // namespace toupie::plateforme

@@ -75,12 +75,8 @@ void prepare_surveillance() {
 
 // Signals wait while the handler's file name changes. Nothing there can
 // fault, so the signals of a fault, sent from outside, wait as well.
-struct Retenue {
-    sigset_t avant;
-    Retenue() { sigprocmask(SIG_BLOCK, &tous_fin, &avant); }
-    ~Retenue() { sigprocmask(SIG_SETMASK, &avant, nullptr); }
-    Retenue(const Retenue&) = delete;
-    Retenue& operator=(const Retenue&) = delete;
+struct Retenue : plateforme::SignauxRetenus {
+    Retenue() : SignauxRetenus(tous_fin) {}
 };
 
 void fin_de_surveillance() {

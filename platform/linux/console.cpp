@@ -246,12 +246,8 @@ void au_redimensionnement(int) { // SIGWINCH, a font zoom included
 }
 
 // Signals that would see the state half changed wait while it changes.
-struct Retenue {
-    sigset_t avant;
-    Retenue() { pthread_sigmask(SIG_BLOCK, &asynchrones, &avant); }
-    ~Retenue() { pthread_sigmask(SIG_SETMASK, &avant, nullptr); }
-    Retenue(const Retenue&) = delete;
-    Retenue& operator=(const Retenue&) = delete;
+struct Retenue : plateforme::SignauxRetenus {
+    Retenue() : SignauxRetenus(asynchrones) {}
 };
 
 void a_la_fin() {
