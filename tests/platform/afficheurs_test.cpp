@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -352,11 +353,21 @@ TEST(ProgrammeAffichage, UnCompositeurWaylandArretePendantLAnimationLaFinit) {
                               [](std::uint32_t p) { return p != 0; });
     }
     ASSERT_GE(sortie.largeur, 640) << "nothing of weston's output on its X server";
-    // Black in it: the picture's border and background.
+    // Black in it that the desktop did not have (weston 14 draws a little of
+    // its own): the picture's border and background.
+    const Capture bureau = *c;
     const auto noir = [&](const Capture& c) {
-        return boite_si(c, sortie, [](std::uint32_t p) { return p == 0; });
+        int x0 = c.largeur, y0 = c.hauteur, x1 = -1, y1 = -1;
+        for (int y = sortie.y0; y < sortie.y0 + sortie.hauteur; ++y)
+            for (int x = sortie.x0; x < sortie.x0 + sortie.largeur; ++x)
+                if (c.at(x, y) == 0 && bureau.at(x, y) != 0) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+        return x1 < 0 ? Boite{} : Boite{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     };
-    ASSERT_EQ(noir(*c).largeur, 0);
     // The desktop as announced; the driver asked by name is the same one.
     for (const bool impose : {false, true}) {
         SCOPED_TRACE(impose ? "SDL_VIDEODRIVER=wayland" : "WAYLAND_DISPLAY alone");
