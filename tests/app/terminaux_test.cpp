@@ -319,9 +319,9 @@ const CasTerminal cas_terminaux[] = {
      .grille = Grille::pixels,
      .fond = 0x232627,
      .peut_manquer = true,
-     // Not maximised: on a bare Debian 12 and 13 (their fonts, not this
-     // machine's) the exact picture found after it is a few pixels off 4:3
-     // (978x731, 964x728), a fault not found yet.
+     // Not maximised: on a bare Debian 12 and 13 the exact picture found after
+     // it was a few pixels off 4:3 in one run of two (978x731, 964x728), a
+     // fault not found yet.
      .redimensions = 2},
     // The multiplexers in an xterm that says its 256 colours; no 24-bit colour inside.
     {.nom = "tmux_dans_xterm",
