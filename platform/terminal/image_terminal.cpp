@@ -418,7 +418,7 @@ bool suit_la_taille(const winsize& ws) {
         }
     }
     if (terminal.envoye < terminal.trame.size()) return false;
-    return !(r.en_cours && horloge.maintenant() < r.limite);
+    return !r.en_cours || horloge.maintenant() >= r.limite;
 }
 
 bool terminal_montre(const char* image, const Palette& palette) {
