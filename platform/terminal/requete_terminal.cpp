@@ -247,8 +247,12 @@ Environnement environnement() {
     const std::string_view t = term != nullptr ? term : "";
     const bool multiplexeur = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
                               t.starts_with("screen") || t.starts_with("tmux");
-    return {std::getenv("COLORTERM"), multiplexeur, term, std::getenv("VTE_VERSION"),
-            !multiplexeur && terminfo_24_bits(term)};
+    return {std::getenv("COLORTERM"),
+            multiplexeur,
+            term,
+            std::getenv("VTE_VERSION"),
+            !multiplexeur && terminfo_24_bits(term),
+            std::getenv("ZUTTY_VERSION") != nullptr};
 }
 
 std::string_view requete_terminal(const Environnement& e) {
@@ -272,6 +276,8 @@ bool vraies_couleurs(const Capacites& c, const Environnement& e) {
         const auto r = std::from_chars(e.vte_version, fin, v);
         if (r.ec == std::errc{} && r.ptr == fin && v >= 3600) return true;
     }
+    // zutty says xterm-256color and answers as a VT520 would: its variable alone tells it.
+    if (e.zutty) return true;
     const std::string_view t = e.term != nullptr ? e.term : "";
     // Terminals seen drawing it (st 0.9, rxvt-unicode 9.30, alacritty 0.11) that do
     // not say so when COLORTERM is not passed on (su, sudo, ssh).

@@ -69,6 +69,7 @@ struct Environnement {
     const char* term = nullptr;        // $TERM
     const char* vte_version = nullptr; // $VTE_VERSION, set by the VTE terminals
     bool terminfo_24_bits = false;     // TERM's terminfo has RGB or Tc
+    bool zutty = false;                // $ZUTTY_VERSION, set by zutty
 };
 
 // Read from the program's environment.
@@ -84,7 +85,7 @@ Codage choisit_codage(const Capacites& c, const Environnement& e);
 // 24-bit colour: as the terminal said (COLORTERM, a colour read back, its
 // RGB or Tc capability), else
 // where it is known to draw it without saying so: TERM's terminfo, VTE from
-// 0.36 on, and a few terminals named by TERM (st, rxvt-unicode, alacritty).
+// 0.36 on, zutty, and a few terminals named by TERM (st, rxvt-unicode, alacritty).
 // Never from what a multiplexer's outside terminal set.
 bool vraies_couleurs(const Capacites& c, const Environnement& e);
 // The sequence that puts sixel images at the cursor, with scrolling (`fin`

@@ -353,9 +353,8 @@ const CasTerminal cas_terminaux[] = {
     vte("tilix", {"tilix", "--geometry=80x24+0+0"}, "tilix", "-e", true, 0xFFFFFF,
         120), // its header bar in the window
     vte("lxterminal", {"lxterminal", "--geometry=80x24"}, "lxterminal", "-e", true, 0x000000),
-    // rxvt-unicode draws 24-bit colour without saying so; zutty is not told apart
-    // from an xterm by anything it sets or answers (no colour read back, no
-    // XTGETTCAP): 256 colours there.
+    // rxvt-unicode and zutty draw 24-bit colour without saying so in their
+    // answers: rxvt-unicode's TERM tells it, zutty's ZUTTY_VERSION.
     {.nom = "rxvt_unicode",
      .taille_x = "1920x1080",
      .argv = {"urxvt", "-bg", "white", "-fg", "black", "-geometry", "80x24+0+0"},
@@ -371,7 +370,6 @@ const CasTerminal cas_terminaux[] = {
      .env = {"LIBGL_ALWAYS_SOFTWARE=1"},
      .classe = "Zutty",
      .grille = Grille::demi_blocs,
-     .couleurs_256 = true,
      .fond = 0x000000,
      .peut_manquer = true},
     // st draws 24-bit colour and says so by no more than its TERM.

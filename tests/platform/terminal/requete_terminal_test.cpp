@@ -117,7 +117,8 @@ const Cas cas[] = {
      {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
      false,
      Codage::demi_blocs},
-    // zutty 0.14 draws 24-bit but says nothing of it: an invalid DECRQSS, no XTGETTCAP.
+    // zutty 0.14 draws 24-bit but its answers say nothing of it: an invalid
+    // DECRQSS, no XTGETTCAP (its ZUTTY_VERSION tells it).
     {"zutty",
      "\x1bP0$r\x1b\\\x1b[?64;1;9;15;21;22c",
      {true, false, false, 0, 0, 0, 0, 0, 0, 0, false, false},
@@ -391,6 +392,7 @@ TEST(RequeteTerminal, LesVraiesCouleursNonDites) {
         const char* vte;
         bool multiplexeur;
         bool oui;
+        bool zutty = false;
     };
     const Cas cas[] = {
         {"st-256color", nullptr, false, true},
@@ -406,10 +408,12 @@ TEST(RequeteTerminal, LesVraiesCouleursNonDites) {
         {"stterm-like", nullptr, false, false},
         {"tmux-256color", "7006", true, false},
         {"screen.st-256color", nullptr, true, false},
+        {"xterm-256color", nullptr, false, true, true}, // zutty
+        {"tmux-256color", nullptr, true, false, true},
     };
     for (const Cas& c : cas) {
-        SCOPED_TRACE(std::string(c.term) + " " + (c.vte ? c.vte : "-"));
-        const Environnement e{nullptr, c.multiplexeur, c.term, c.vte, false};
+        SCOPED_TRACE(std::string(c.term) + " " + (c.vte ? c.vte : "-") + (c.zutty ? " zutty" : ""));
+        const Environnement e{nullptr, c.multiplexeur, c.term, c.vte, false, c.zutty};
         EXPECT_EQ(vraies_couleurs(Capacites{}, e), c.oui);
     }
     // terminfo: xterm-direct has RGB, kitty's entry Tc; xterm's and the console's neither.
