@@ -17,18 +17,31 @@ namespace toupie::test {
 namespace {
 constexpr const char* WESTON = "/usr/bin/weston";
 constexpr const char* PRISE = "wayland-toupie";
+constexpr int MARGE = 64; // the X server's pixels beyond the output, right and below
 } // namespace
 
 Weston::Weston(bool sans_ecran) {
+    lance(sans_ecran, 0, 0, "");
+}
+
+Weston::Weston(int largeur, int hauteur, const std::string& ini) {
+    lance(false, largeur, hauteur, ini);
+}
+
+void Weston::lance(bool sans_ecran, int largeur, int hauteur, const std::string& ini) {
     if (access(WESTON, X_OK) != 0) {
         raison_ = "no weston here";
         return;
     }
-    if (!sans_ecran) x_ = lance_xvfb({"-screen", "0", "1280x1024x24", "-noreset"});
+    const std::string ecran = largeur > 0 ? std::to_string(largeur + MARGE) + "x" +
+                                                std::to_string(hauteur + MARGE) + "x24"
+                                          : "1280x1024x24"; // around its own 1024x640
+    if (!sans_ecran) x_ = lance_xvfb({"-screen", "0", ecran, "-noreset"});
     if (!sans_ecran && x_.display.empty()) {
         raison_ = "no Xvfb here";
         return;
     }
+    const std::string config = ini.empty() ? "" : dossier_.ecrit("weston.ini", ini);
     // Ready when it says so, as to systemd: on a datagram socket of ours.
     const std::string avis = dossier_.chemin() + "/avis";
     const int ecoute = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -56,9 +69,13 @@ Weston::Weston(bool sans_ecran) {
                                                     : "--backend=x11-backend.so",
                                          "--socket=" + std::string(PRISE),
                                          "--idle-time=0",
-                                         "--no-config",
                                          "--modules=systemd-notify.so",
                                          "--log=" + dossier_.chemin() + "/weston.log"};
+        args.push_back(ini.empty() ? "--no-config" : "--config=" + config);
+        if (largeur > 0) {
+            args.push_back("--width=" + std::to_string(largeur));
+            args.push_back("--height=" + std::to_string(hauteur));
+        }
         std::vector<char*> argv, envp;
         for (auto& s : args)
             argv.push_back(s.data());

@@ -18,6 +18,10 @@ class Weston {
     // Started and ready, or pret() false (with why in raison()); `sans_ecran`:
     // on its headless back end, which has no seat.
     explicit Weston(bool sans_ecran = false);
+    // An output of `largeur` x `hauteur` in an X server larger by a margin
+    // (the pointer can leave the output and come in again, which weston needs
+    // to see before it follows the pointer), with the configuration `ini`.
+    Weston(int largeur, int hauteur, const std::string& ini);
     ~Weston();
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;
@@ -30,6 +34,8 @@ class Weston {
     std::map<std::string, std::optional<std::string>> environnement() const;
 
   private:
+    void lance(bool sans_ecran, int largeur, int hauteur, const std::string& ini);
+
     Dossier dossier_; // XDG_RUNTIME_DIR, 0700 as the library wants it
     Xvfb x_;
     pid_t pid_ = -1;
