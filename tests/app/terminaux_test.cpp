@@ -35,6 +35,7 @@
 #include "tests/support/image_ecran.h"
 #include "tests/support/niveaux.h"
 #include "tests/support/terminal.h"
+#include "tests/support/weston.h"
 
 namespace toupie {
 namespace {
@@ -198,6 +199,10 @@ struct CasTerminal {
     // It shows rows of different frames at once (no synchronized output, a redraw
     // when its output pauses): its colours are looked at, not a whole frame.
     bool couleurs_seules = false;
+    // A Wayland client, in weston shown in the X server (of taille_x, weston's
+    // output): typed at through weston's window (classe), resized with weston's
+    // bindings, its window found on the screen by the colour of its frame.
+    bool wayland = false;
 };
 
 void PrintTo(const CasTerminal& c, std::ostream* os) {
@@ -251,6 +256,67 @@ CasTerminal vte(const char* nom, std::vector<std::string> argv, const char* clas
             .executer = executer,
             .commande_en_un = en_un,
             .barre_dans_la_fenetre = barre};
+}
+
+// foot's frame (its title bar and border, its own on Wayland) in a colour that
+// no frame of the cube has: its window is told by it on the screen.
+constexpr std::uint32_t CADRE_FOOT = 0xE0107F;
+
+// foot under weston, on a white background, at its own start size.
+CasTerminal foot() {
+    char cadre[16];
+    std::snprintf(cadre, sizeof cadre, "ff%06x", static_cast<unsigned>(CADRE_FOOT));
+    return {.nom = "foot",
+            .taille_x = "1920x1080",
+            // No configuration file but the options here.
+            .argv = {"foot", "--config=/dev/null", "-o", "colors.background=ffffff", "-o",
+                     "colors.foreground=000000", "-o", "csd.preferred=client", "-o",
+                     std::string("csd.color=") + cadre, "-o", "csd.border-width=2"},
+            .classe = "Weston",
+            .grille = Grille::pixels,
+            .mode_sixel = 2, // sixel scrolling, as it starts
+            .wayland = true};
+}
+
+// weston's configuration: no panel, a plain grey desktop.
+constexpr const char* WESTON_INI = "[shell]\n"
+                                   "panel-position=none\n"
+                                   "background-color=0xff404040\n";
+
+// foot's text area on the screen: inside its frame, below its title bar (its
+// title at the left, its buttons at the right: its middle is plain). Maximised,
+// foot draws no border and its window reaches the output's edges.
+std::optional<Boite> fenetre_foot(const Capture& c, const Boite& sortie) {
+    const Boite b = test::boite_si(c, sortie, [](std::uint32_t p) { return p == CADRE_FOOT; });
+    if (b.largeur < 100 || b.hauteur < 10) return std::nullopt;
+    const int mx = b.x0 + b.largeur / 2;
+    int y = b.y0;
+    while (y < b.y0 + b.hauteur && c.at(mx, y) == CADRE_FOOT)
+        ++y;
+    if (y >= sortie.y0 + sortie.hauteur) return std::nullopt;
+    int bord = 0;
+    while (bord < b.largeur / 2 && c.at(b.x0 + bord, y) == CADRE_FOOT)
+        ++bord;
+    if (bord > 0) return Boite{b.x0 + bord, y, b.largeur - 2 * bord, b.y0 + b.hauteur - bord - y};
+    return Boite{b.x0, y, b.largeur, sortie.y0 + sortie.hauteur - y};
+}
+
+// A drag with weston's bindings, the Super key held: button 1 moves the
+// window, button 3 resizes it from the corner nearest to where it starts. The
+// pointer comes into weston's output from outside (weston follows it only
+// from an entry on), and is left at the output's top left corner: weston
+// keeps drawing its sprite, there on the desktop or on a maximised window's
+// title bar, never on the picture.
+bool glisse(const std::string& display, const Boite& sortie, int bouton, int x, int y, int dx,
+            int dy) {
+    const auto point = [](int a, int b) { return std::to_string(a) + " " + std::to_string(b); };
+    const std::string b = std::to_string(bouton);
+    return test::xdotool(
+        display, "search --onlyvisible --class Weston windowfocus --sync mousemove " +
+                     point(sortie.x0 + sortie.largeur + 20, sortie.y0 + sortie.hauteur + 20) +
+                     " sleep 0.1 mousemove " + point(x, y) + " sleep 0.1 keydown super mousedown " +
+                     b + " sleep 0.1 mousemove " + point(x + dx, y + dy) + " sleep 0.1 mouseup " +
+                     b + " keyup super sleep 0.1 mousemove " + point(sortie.x0, sortie.y0));
 }
 
 const CasTerminal cas_terminaux[] = {
@@ -395,6 +461,7 @@ const CasTerminal cas_terminaux[] = {
      .argv = xterm({"-geometry", "40x12+0+0"}),
      .classe = "xterm",
      .grille = Grille::demi_blocs},
+    foot(),
 };
 
 class TerminalReel : public testing::TestWithParam<CasTerminal> {};
@@ -410,7 +477,8 @@ std::string script(const CasTerminal& c, const Dossier& d) {
            "a=$(stty -g); sleep 0.2; b=$(stty -g)\n"
            "while [ \"$a\" != \"$b\" ]; do a=$b; sleep 0.2; b=$(stty -g); done\n"
            "echo \"$b\" > avant.tmp && mv avant.tmp avant\n"
-           "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec env -u DISPLAY -u COLORTERM "
+           "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec env -u DISPLAY -u WAYLAND_DISPLAY "
+           "-u COLORTERM "
            "LC_ALL=" +
            c.locale +
            " " TOUPIE_BIN "'\n"
@@ -499,8 +567,23 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     if (cas.multiplexeur == Multiplexeur::tmux && !test::outil("tmux")) GTEST_SKIP() << "no tmux";
     if (cas.multiplexeur == Multiplexeur::screen && !test::outil("screen"))
         GTEST_SKIP() << "no screen";
-    const test::ServeurX x(cas.taille_x);
-    ASSERT_FALSE(x.display.empty());
+    // The X server, or weston's, whose output is of the screen's size.
+    std::optional<test::ServeurX> serveur_x;
+    std::optional<test::Weston> weston;
+    Boite sortie; // weston's output, its X window
+    if (cas.wayland) {
+        int l = 0, h = 0;
+        std::sscanf(cas.taille_x, "%dx%d", &l, &h);
+        weston.emplace(l, h, WESTON_INI);
+        if (!weston->pret()) GTEST_SKIP() << weston->raison();
+        const auto s = test::fenetre(weston->display_x(), "Weston");
+        ASSERT_TRUE(s) << "no window of weston's on its X server";
+        sortie = *s;
+    } else {
+        serveur_x.emplace(cas.taille_x);
+        ASSERT_FALSE(serveur_x->display.empty());
+    }
+    const std::string display = cas.wayland ? weston->display_x() : serveur_x->display;
     Dossier d;
     d.copie(TOUPIE_MODELS_DIR "/cube.asc", "cube.asc");
     const std::string p = d.chemin();
@@ -510,6 +593,10 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
                                     "XDG_RUNTIME_DIR=" + p, "LANG=C.UTF-8",
                                     "SCREENDIR=" + p + "/s"};
     env.insert(env.end(), cas.env.begin(), cas.env.end());
+    if (cas.wayland) { // the compositor's runtime folder, made for the test too
+        for (const auto& [nom, valeur] : weston->environnement())
+            if (valeur && nom != "ASAN_OPTIONS") env.push_back(nom + "=" + *valeur);
+    }
     std::vector<std::string> argv = cas.argv;
     Nettoyage nettoyage;
     const std::string tmux = "tmux -S " + p + "/tmux.sock";
@@ -527,9 +614,21 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
         argv = cas.commande_en_un ? avec(argv, {cas.executer, "sh " + p + "/lance.sh"})
                                   : avec(argv, {cas.executer, "sh", p + "/lance.sh"});
     }
-    const test::TerminalX t(x.display, argv, env);
-    if (!test::xdotool(x.display,
-                       "search --sync --onlyvisible --class " + std::string(cas.classe))) {
+    const test::TerminalX t(display, argv, env);
+    // The terminal's window as it is now: from the X server, or from the screen.
+    const auto fenetre = [&]() -> std::optional<Boite> {
+        if (!cas.wayland) return test::fenetre(display, cas.classe);
+        const auto c = test::capture(display, d);
+        return c ? fenetre_foot(*c, sortie) : std::nullopt;
+    };
+    if (cas.wayland) {
+        if (!attend([&] { return fenetre().has_value(); }, 20s)) {
+            const auto c = test::capture(display, d);
+            FAIL() << cas.nom << " opened no window in weston: "
+                   << (c ? sauve(*c, cas, "debut") : "(no screenshot)");
+        }
+    } else if (!test::xdotool(display,
+                              "search --sync --onlyvisible --class " + std::string(cas.classe))) {
         if (cas.peut_manquer) GTEST_SKIP() << cas.nom << " opened no window under Xvfb here";
         FAIL() << cas.nom << " opened no window under Xvfb";
     }
@@ -537,14 +636,14 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     const int pid = std::atoi(test::lit_fichier(p + "/pid").c_str());
     const auto pret = [&] { return attend_une_touche(pid); };
     ASSERT_TRUE(attend(pret, 10s)) << "no menu";
-    auto f = test::fenetre(x.display, cas.classe);
+    auto f = fenetre();
     ASSERT_TRUE(f);
     if (cas.pixels_min > 0) {
         ASSERT_TRUE(f->largeur >= cas.pixels_min && f->hauteur >= cas.pixels_min)
             << "a window of " << f->largeur << "x" << f->hauteur;
     }
     const auto titre = [&] {
-        return sortie_de("DISPLAY=" + x.display + " xdotool search --onlyvisible --class " +
+        return sortie_de("DISPLAY=" + display + " xdotool search --onlyvisible --class " +
                          cas.classe + " getwindowname 2>/dev/null");
     };
     const auto titre_multiplexeur = [&]() -> std::string {
@@ -557,14 +656,14 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     };
     const std::string titre_avant = titre(), titre_multiplexeur_avant = titre_multiplexeur();
     long n = lectures(pid);
-    ASSERT_TRUE(test::tape(x.display, cas.classe, "1\n"));
+    ASSERT_TRUE(test::tape(display, cas.classe, "1\n"));
     ASSERT_TRUE(attend([&] { return lectures(pid) > n && pret(); }, 10s)) << "no statistics";
     n = lectures(pid);
-    ASSERT_TRUE(test::tape(x.display, cas.classe, "\n"));
+    ASSERT_TRUE(test::tape(display, cas.classe, "\n"));
     // zutty on two loaded cores was seen to lose the key: typed again when the
     // viewer has read nothing for 10 s (a key read late would end the animation).
     if (!attend([&] { return lectures(pid) > n; }, 10s)) {
-        ASSERT_TRUE(test::tape(x.display, cas.classe, "\n"));
+        ASSERT_TRUE(test::tape(display, cas.classe, "\n"));
         ASSERT_TRUE(attend([&] { return lectures(pid) > n; }, 10s)) << "the key never came";
     }
 
@@ -581,7 +680,7 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
         // looked at until one is whole, 30 s at most.
         const auto debut = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < debut + 30s) {
-            auto c = test::capture(x.display, d);
+            auto c = test::capture(display, d);
             if (!c) break;
             const test::Trouvee tr = test::trouve_image(*c, fen, images, r);
             const bool prise = tr.angle >= 0 && tr.ecarts == 0 && bonne(tr);
@@ -631,7 +730,7 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
         std::optional<Capture> vue;
         attend(
             [&] {
-                vue = test::capture(x.display, d);
+                vue = test::capture(display, d);
                 if (!vue) return false;
                 vus = 0;
                 for (int y = f->y0; y < std::min(vue->hauteur, f->y0 + f->hauteur); ++y)
@@ -666,24 +765,48 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
         const Taille& t = tailles[i];
         if (cas.multiplexeur != Multiplexeur::aucun) break; // the multiplexer's own layout
         const std::string fen = "search --onlyvisible --class " + std::string(cas.classe);
-        if (t.coin) {
-            ASSERT_TRUE(test::xdotool(x.display, fen + " windowmove %1 0 0"));
+        if (cas.wayland && t.coin) { // weston's own binding
+            ASSERT_TRUE(test::xdotool(display, fen + " windowfocus --sync key super+shift+m"));
+        } else if (cas.wayland) {
+            // Larger: from the output's top left first, where it has room.
+            const int dx = sortie.x0 + 64 - f->x0, dy = sortie.y0 + 64 - f->y0;
+            if (t.largeur > f->largeur && (dx != 0 || dy != 0)) {
+                ASSERT_TRUE(glisse(display, sortie, 1, f->x0 + f->largeur / 2,
+                                   f->y0 + f->hauteur / 2, dx, dy));
+                const Boite avant = *f;
+                ASSERT_TRUE(attend(
+                    [&] {
+                        f = fenetre();
+                        return f && (f->x0 != avant.x0 || f->y0 != avant.y0);
+                    },
+                    5s))
+                    << t.nom << ": the window did not move";
+            }
+            // Its bottom right corner, by what the text area lacks.
+            ASSERT_TRUE(glisse(display, sortie, 3, f->x0 + f->largeur * 5 / 6,
+                               f->y0 + f->hauteur * 5 / 6, t.largeur - f->largeur,
+                               t.hauteur - f->hauteur))
+                << t.nom;
+        } else {
+            if (t.coin) {
+                ASSERT_TRUE(test::xdotool(display, fen + " windowmove %1 0 0"));
+            }
+            ASSERT_TRUE(test::xdotool(display, fen + " windowsize --sync %1 " +
+                                                   std::to_string(t.largeur) + " " +
+                                                   std::to_string(t.hauteur)))
+                << t.nom;
         }
-        ASSERT_TRUE(test::xdotool(x.display, fen + " windowsize --sync %1 " +
-                                                 std::to_string(t.largeur) + " " +
-                                                 std::to_string(t.hauteur)))
-            << t.nom;
         std::optional<Boite> g;
         ASSERT_TRUE(attend(
             [&] {
-                g = test::fenetre(x.display, cas.classe);
+                g = fenetre();
                 return g && (g->largeur != f->largeur || g->hauteur != f->hauteur);
             },
             5s))
             << t.nom << ": the window kept its size";
         f = g;
         std::this_thread::sleep_for(100ms); // the window's last configure taken
-        g = test::fenetre(x.display, cas.classe);
+        g = fenetre();
         ASSERT_TRUE(g);
         f = g;
         cherche(*f, t.nom, [&](const test::Trouvee& tr) {
@@ -698,12 +821,12 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     }
 
     // The end: the viewer gone, the terminal as it was.
-    ASSERT_TRUE(test::tape(x.display, cas.classe, "q"));
+    ASSERT_TRUE(test::tape(display, cas.classe, "q"));
     ASSERT_TRUE(attend([&] { return existe(p + "/apres"); }, 10s)) << "the viewer did not end";
     EXPECT_EQ(test::lit_fichier(p + "/statut"), "0\n");
     EXPECT_EQ(test::lit_fichier(p + "/apres"), test::lit_fichier(p + "/avant"))
         << "the terminal's settings changed";
-    const auto apres = capture_stable(x.display, d);
+    const auto apres = capture_stable(display, d);
     ASSERT_TRUE(apres);
     long restes = 0;
     for (int y = f->y0; y < std::min(apres->hauteur, f->y0 + f->hauteur); ++y)
@@ -726,7 +849,9 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     if (fond * 2 < long(f->largeur) * f->hauteur)
         ADD_FAILURE() << "the terminal's background did not come back: "
                       << sauve(*apres, cas, "fin");
-    EXPECT_EQ(titre(), titre_avant);
+    if (!cas.wayland) { // X sees no Wayland client's title
+        EXPECT_EQ(titre(), titre_avant);
+    }
     EXPECT_EQ(titre_multiplexeur(), titre_multiplexeur_avant);
 }
 
