@@ -274,6 +274,7 @@ CasTerminal foot() {
                      std::string("csd.color=") + cadre, "-o", "csd.border-width=2"},
             .classe = "Weston",
             .grille = Grille::pixels,
+            .ecart = 2,      // sixel's colours in percent, which foot truncates
             .mode_sixel = 2, // sixel scrolling, as it starts
             .wayland = true};
 }
