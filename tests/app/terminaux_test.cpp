@@ -596,7 +596,8 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     env.insert(env.end(), cas.env.begin(), cas.env.end());
     if (cas.wayland) { // the compositor's runtime folder, made for the test too
         for (const auto& [nom, valeur] : weston->environnement())
-            if (valeur && nom != "ASAN_OPTIONS") env.push_back(nom + "=" + *valeur);
+            if (valeur && nom != "ASAN_OPTIONS") // the viewer's leaks counted
+                env.push_back(nom + "=" + *valeur);
     }
     std::vector<std::string> argv = cas.argv;
     Nettoyage nettoyage;
