@@ -302,22 +302,30 @@ std::optional<Boite> fenetre_foot(const Capture& c, const Boite& sortie) {
     return Boite{b.x0, y, b.largeur, sortie.y0 + sortie.hauteur - y};
 }
 
+// xdotool's commands that bring the pointer into weston's output at x, y from
+// outside it: weston follows the pointer only from an entry on. It is parked
+// at the output's top left corner, as weston keeps drawing its sprite: there
+// on the desktop or on a maximised window's title bar, never on the picture
+// (the X server starts the pointer in the screen's middle).
+std::string entre(const Boite& sortie, int x, int y) {
+    return " mousemove " + std::to_string(sortie.x0 + sortie.largeur + 20) + " " +
+           std::to_string(sortie.y0 + sortie.hauteur + 20) + " sleep 0.1 mousemove " +
+           std::to_string(x) + " " + std::to_string(y) + " sleep 0.1";
+}
+std::string gare(const Boite& sortie) {
+    return entre(sortie, sortie.x0, sortie.y0);
+}
+
 // A drag with weston's bindings, the Super key held: button 1 moves the
-// window, button 3 resizes it from the corner nearest to where it starts. The
-// pointer comes into weston's output from outside (weston follows it only
-// from an entry on), and is left at the output's top left corner: weston
-// keeps drawing its sprite, there on the desktop or on a maximised window's
-// title bar, never on the picture.
+// window, button 3 resizes it from the corner nearest to where it starts.
 bool glisse(const std::string& display, const Boite& sortie, int bouton, int x, int y, int dx,
             int dy) {
-    const auto point = [](int a, int b) { return std::to_string(a) + " " + std::to_string(b); };
     const std::string b = std::to_string(bouton);
-    return test::xdotool(
-        display, "search --onlyvisible --class Weston windowfocus --sync mousemove " +
-                     point(sortie.x0 + sortie.largeur + 20, sortie.y0 + sortie.hauteur + 20) +
-                     " sleep 0.1 mousemove " + point(x, y) + " sleep 0.1 keydown super mousedown " +
-                     b + " sleep 0.1 mousemove " + point(x + dx, y + dy) + " sleep 0.1 mouseup " +
-                     b + " keyup super sleep 0.1 mousemove " + point(sortie.x0, sortie.y0));
+    return test::xdotool(display, "search --onlyvisible --class Weston windowfocus --sync" +
+                                      entre(sortie, x, y) + " keydown super mousedown " + b +
+                                      " sleep 0.1 mousemove " + std::to_string(x + dx) + " " +
+                                      std::to_string(y + dy) + " sleep 0.1 mouseup " + b +
+                                      " keyup super" + gare(sortie));
 }
 
 const CasTerminal cas_terminaux[] = {
@@ -580,6 +588,7 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
         const auto s = test::fenetre(weston->display_x(), "Weston");
         ASSERT_TRUE(s) << "no window of weston's on its X server";
         sortie = *s;
+        ASSERT_TRUE(test::xdotool(weston->display_x(), gare(sortie))); // off foot's window
     } else {
         serveur_x.emplace(cas.taille_x);
         ASSERT_FALSE(serveur_x->display.empty());
