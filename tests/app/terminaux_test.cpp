@@ -381,6 +381,19 @@ const CasTerminal cas_terminaux[] = {
      .fond = 0x000000,
      .redimensions = 0,
      .couleurs_seules = true},
+    // alacritty, like st, draws 24-bit colour and says so by its TERM alone, and
+    // draws the half block from its font, anti-aliased: its colours are looked at.
+    {.nom = "alacritty",
+     .taille_x = "1920x1080",
+     .argv = {"alacritty", "-o", "colors.primary.background=\"#000000\"", "-o",
+              "window.dimensions.columns=80", "-o", "window.dimensions.lines=24"},
+     .env = {"LIBGL_ALWAYS_SOFTWARE=1"},
+     .classe = "Alacritty",
+     .grille = Grille::demi_blocs,
+     .fond = 0x000000,
+     .peut_manquer = true,
+     .redimensions = 0,
+     .couleurs_seules = true},
     // xterm without direct colour, asked for its capabilities: it says RGB=-1
     // and reads a 24-bit colour back as an index: 256 colours.
     {.nom = "xterm_sans_couleur_directe",
