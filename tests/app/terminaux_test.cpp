@@ -318,11 +318,7 @@ const CasTerminal cas_terminaux[] = {
      .classe = "konsole",
      .grille = Grille::pixels,
      .fond = 0x232627,
-     .peut_manquer = true,
-     // Not maximised: on a bare Debian 12 and 13 the exact picture found after
-     // it was a few pixels off 4:3 in one run of two (978x731, 964x728), a
-     // fault not found yet.
-     .redimensions = 2},
+     .peut_manquer = true},
     // The multiplexers in an xterm that says its 256 colours; no 24-bit colour inside.
     {.nom = "tmux_dans_xterm",
      .taille_x = "640x480",
@@ -757,6 +753,10 @@ TEST(RechercheImage, LaTrameEtSaBoiteRetrouveesDUnEcranDessine) {
         std::uint32_t fond;
         bool bande_perdue;
         std::vector<int> angles = {37};
+        int ecran_l = 640, ecran_h = 480;
+        // The border merges with what is around: boxes a few pixels larger or
+        // smaller show the same screen; one of them within 4:3 is taken.
+        bool ambigu = false;
     };
     const Cas cas[] = {
         {"sixel", Grille::pixels, 398, 299, 1, 1, 0, {43, 2, 398, 299}, 0xFFFFFF, false},
@@ -776,6 +776,22 @@ TEST(RechercheImage, LaTrameEtSaBoiteRetrouveesDUnEcranDessine) {
          0x000000,
          false,
          {261, 279, 288}},
+        // konsole maximised on 1024x768: thousands of boxes alike on a sparse
+        // sample, where the picture's own was once left out of those compared.
+        {"bordure_comme_autour_grande",
+         Grille::pixels,
+         974,
+         731,
+         1,
+         1,
+         0,
+         {17, 33, 974, 731},
+         0x000000,
+         false,
+         {181, 265, 275, 277, 359},
+         1024,
+         768,
+         true},
     };
     const auto& images = trames(false);
     for (const Cas& c : cas)
@@ -783,9 +799,9 @@ TEST(RechercheImage, LaTrameEtSaBoiteRetrouveesDUnEcranDessine) {
             SCOPED_TRACE(std::string(c.nom) + " at " + std::to_string(angle));
             const Trame& t = images[static_cast<std::size_t>(angle)];
             Capture e;
-            e.largeur = 640;
-            e.hauteur = 480;
-            e.pixels.assign(640 * 480, c.fond);
+            e.largeur = c.ecran_l;
+            e.hauteur = c.ecran_h;
+            e.pixels.assign(static_cast<std::size_t>(e.largeur) * e.hauteur, c.fond);
             const bool demi = c.grille == Grille::demi_blocs;
             const int n_y = demi ? 2 * c.rangees : c.rangees;
             for (int y = 0; y < c.boite.hauteur; ++y)
@@ -796,9 +812,11 @@ TEST(RechercheImage, LaTrameEtSaBoiteRetrouveesDUnEcranDessine) {
                     const int sy = (2 * gy + 1) * HAUTEUR_VGA / (2 * n_y);
                     std::uint32_t v = t[static_cast<std::size_t>(sy * LARGEUR_VGA + sx)];
                     if (c.bande_perdue && y >= 120 && y < 126) v = c.fond; // a sixel band
-                    e.pixels[static_cast<std::size_t>((c.boite.y0 + y) * 640 + c.boite.x0 + x)] = v;
+                    e.pixels[static_cast<std::size_t>((c.boite.y0 + y) * e.largeur + c.boite.x0 +
+                                                      x)] = v;
                 }
-            const test::Trouvee tr = test::trouve_image(e, {0, 0, 640, 480}, images, {c.grille, 0});
+            const test::Trouvee tr =
+                test::trouve_image(e, {0, 0, e.largeur, e.hauteur}, images, {c.grille, 0});
             if (c.bande_perdue) {
                 EXPECT_GT(tr.ecarts, 0);
                 continue;
@@ -806,10 +824,19 @@ TEST(RechercheImage, LaTrameEtSaBoiteRetrouveesDUnEcranDessine) {
             EXPECT_EQ(tr.ecarts, 0);
             // The cube's frames repeat every quarter turn.
             EXPECT_EQ(tr.angle % 90, angle % 90);
-            EXPECT_EQ(tr.boite.x0, c.boite.x0);
-            EXPECT_EQ(tr.boite.y0, c.boite.y0);
-            EXPECT_EQ(tr.boite.largeur, c.boite.largeur);
-            EXPECT_EQ(tr.boite.hauteur, c.boite.hauteur);
+            if (c.ambigu) {
+                EXPECT_LE(std::abs(tr.boite.largeur * 3 - tr.boite.hauteur * 4), 9)
+                    << tr.boite.largeur << "x" << tr.boite.hauteur;
+                EXPECT_LE(std::abs(tr.boite.x0 - c.boite.x0), 4);
+                EXPECT_LE(std::abs(tr.boite.y0 - c.boite.y0), 4);
+                EXPECT_LE(std::abs(tr.boite.largeur - c.boite.largeur), 4);
+                EXPECT_LE(std::abs(tr.boite.hauteur - c.boite.hauteur), 4);
+            } else {
+                EXPECT_EQ(tr.boite.x0, c.boite.x0);
+                EXPECT_EQ(tr.boite.y0, c.boite.y0);
+                EXPECT_EQ(tr.boite.largeur, c.boite.largeur);
+                EXPECT_EQ(tr.boite.hauteur, c.boite.hauteur);
+            }
             EXPECT_EQ(tr.cellule_l, c.cl);
             EXPECT_EQ(tr.cellule_h, c.ch);
         }
