@@ -356,10 +356,7 @@ const CasTerminal cas_terminaux[] = {
      .argv = {"urxvt", "-bg", "white", "-fg", "black", "-geometry", "80x24+0+0"},
      .classe = "URxvt",
      .grille = Grille::demi_blocs,
-     .barre_dans_la_fenetre = true, // its inner border in its own background
-     // In a large window no exact picture is seen reliably (a few hundred
-     // pixels off, one run in three alone); it has no synchronized output.
-     .redimensions = 1},
+     .barre_dans_la_fenetre = true}, // its inner border in its own background
     {.nom = "zutty",
      .taille_x = "1920x1080",
      .argv = {"zutty"},
