@@ -356,7 +356,11 @@ const CasTerminal cas_terminaux[] = {
      .argv = {"urxvt", "-bg", "white", "-fg", "black", "-geometry", "80x24+0+0"},
      .classe = "URxvt",
      .grille = Grille::demi_blocs,
-     .barre_dans_la_fenetre = true}, // its inner border in its own background
+     .barre_dans_la_fenetre = true, // its inner border in its own background
+     // Not maximised: it has no synchronized output and draws what it has read
+     // when its refresh comes; at 320x83 cells on two loaded cores no whole
+     // frame was seen in 30 s in one run of twelve.
+     .redimensions = 2},
     {.nom = "zutty",
      .taille_x = "1920x1080",
      .argv = {"zutty"},
