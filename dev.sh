@@ -25,7 +25,7 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev libvterm-dev clang clang-tidy clang
                weston) # a Wayland compositor, shown in Xvfb
 # Installed where the release has them (Debian 13 has no mlterm; the others are checked
 # on Debian 12 only); their tests are skipped elsewhere. foot runs in weston.
-TEST_OPTIONAL=(mlterm gnome-terminal xfce4-terminal tilix lxterminal rxvt-unicode zutty stterm
+TEST_OPTIONAL=(mlterm gnome-terminal xfce4-terminal tilix lxterminal rxvt-unicode zutty stterm alacritty
                foot)
 DEB_PACKAGES=(dpkg-dev file) # cpack's DEB generator works out the dependencies with dpkg-shlibdeps
 # The page: Debian's emscripten, node for its optimiser and for npm, chromium for the test,

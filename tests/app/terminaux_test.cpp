@@ -330,12 +330,12 @@ bool glisse(const std::string& display, const Boite& sortie, int bouton, int x, 
 
 const CasTerminal cas_terminaux[] = {
     {.nom = "xterm_demi_blocs_24_bits",
-     .taille_x = "640x480",
+     .taille_x = "1920x1080",
      .argv = xterm({"-geometry", "80x24+0+0"}),
      .classe = "xterm",
      .grille = Grille::demi_blocs},
     {.nom = "xterm_vt340_80x24",
-     .taille_x = "640x480",
+     .taille_x = "1920x1080",
      .argv =
          xterm({"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-geometry", "80x24+0+0"}),
      .classe = "xterm",
@@ -354,7 +354,7 @@ const CasTerminal cas_terminaux[] = {
     // Sixel scrolling off (DECSDM set): images drawn at the top left corner
     // unless the picture sets the mode it needs; the user's given back.
     {.nom = "xterm_vt340_sans_defilement_sixel",
-     .taille_x = "1024x768",
+     .taille_x = "1920x1080",
      .argv = xterm({"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-xrm",
                     "XTerm*sixelScrolling: false", "-geometry", "80x24+0+0"}),
      .classe = "xterm",
@@ -370,34 +370,30 @@ const CasTerminal cas_terminaux[] = {
      .classe = "xterm",
      .grille = Grille::demi_blocs},
     {.nom = "mlterm_fond_blanc",
-     .taille_x = "1024x768",
+     .taille_x = "1920x1080",
      .argv = {"mlterm", "-bg", "white", "-fg", "black", "-g", "80x24"},
      .classe = "mlterm",
      .grille = Grille::pixels,
      .ecart = 2},
     {.nom = "mlterm_fond_noir",
-     .taille_x = "1024x768",
+     .taille_x = "1920x1080",
      .argv = {"mlterm", "-bg", "black", "-fg", "white", "-g", "80x24"},
      .classe = "mlterm",
      .grille = Grille::pixels,
      .ecart = 2,
      .fond = 0x000000},
-    kitty("kitty_petit", "1024x768", 640, 480),
+    kitty("kitty_petit", "1920x1080", 640, 480),
     kitty("kitty_grand", "1600x1200", 1400, 1100),
     // Qt on X without a session bus; a fixed title, not the running program's name.
     {.nom = "konsole",
-     .taille_x = "1024x768",
+     .taille_x = "1920x1080",
      .argv = {"konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p",
               "LocalTabTitleFormat=toupie", "-p", "RemoteTabTitleFormat=toupie"},
      .env = {"QT_QPA_PLATFORM=xcb"},
      .classe = "konsole",
      .grille = Grille::pixels,
      .fond = 0x232627,
-     .peut_manquer = true,
-     // Not maximised: on a bare Debian 12 and 13 the exact picture found after
-     // it was a few pixels off 4:3 in one run of two (978x731, 964x728), a
-     // fault not found yet.
-     .redimensions = 2},
+     .peut_manquer = true},
     // The multiplexers in an xterm that says its 256 colours; no 24-bit colour inside.
     {.nom = "tmux_dans_xterm",
      .taille_x = "640x480",
@@ -436,9 +432,10 @@ const CasTerminal cas_terminaux[] = {
      .classe = "URxvt",
      .grille = Grille::demi_blocs,
      .barre_dans_la_fenetre = true, // its inner border in its own background
-     // In a large window no exact picture is seen reliably (a few hundred
-     // pixels off, one run in three alone); it has no synchronized output.
-     .redimensions = 1},
+     // Not maximised: it has no synchronized output and draws what it has read
+     // when its refresh comes; at 320x83 cells on two loaded cores no whole
+     // frame was seen in 30 s in one run of twelve.
+     .redimensions = 2},
     {.nom = "zutty",
      .taille_x = "1920x1080",
      .argv = {"zutty"},
@@ -454,6 +451,19 @@ const CasTerminal cas_terminaux[] = {
      .classe = "st-256color",
      .grille = Grille::demi_blocs,
      .fond = 0x000000,
+     .redimensions = 0,
+     .couleurs_seules = true},
+    // alacritty, like st, draws 24-bit colour and says so by its TERM alone, and
+    // draws the half block from its font, anti-aliased: its colours are looked at.
+    {.nom = "alacritty",
+     .taille_x = "1920x1080",
+     .argv = {"alacritty", "-o", "colors.primary.background=\"#000000\"", "-o",
+              "window.dimensions.columns=80", "-o", "window.dimensions.lines=24"},
+     .env = {"LIBGL_ALWAYS_SOFTWARE=1"},
+     .classe = "Alacritty",
+     .grille = Grille::demi_blocs,
+     .fond = 0x000000,
+     .peut_manquer = true,
      .redimensions = 0,
      .couleurs_seules = true},
     // xterm without direct colour, asked for its capabilities: it says RGB=-1
@@ -880,6 +890,10 @@ TEST(RechercheImage, LaTrameEtSaBoiteRetrouveesDUnEcranDessine) {
         std::uint32_t fond;
         bool bande_perdue;
         std::vector<int> angles = {37};
+        int ecran_l = 640, ecran_h = 480;
+        // The border merges with what is around: boxes a few pixels larger or
+        // smaller show the same screen; one of them within 4:3 is taken.
+        bool ambigu = false;
     };
     const Cas cas[] = {
         {"sixel", Grille::pixels, 398, 299, 1, 1, 0, {43, 2, 398, 299}, 0xFFFFFF, false},
@@ -899,6 +913,22 @@ TEST(RechercheImage, LaTrameEtSaBoiteRetrouveesDUnEcranDessine) {
          0x000000,
          false,
          {261, 279, 288}},
+        // konsole maximised on 1024x768: thousands of boxes alike on a sparse
+        // sample, where the picture's own was once left out of those compared.
+        {"bordure_comme_autour_grande",
+         Grille::pixels,
+         974,
+         731,
+         1,
+         1,
+         0,
+         {17, 33, 974, 731},
+         0x000000,
+         false,
+         {181, 265, 275, 277, 359},
+         1024,
+         768,
+         true},
     };
     const auto& images = trames(false);
     for (const Cas& c : cas)
@@ -906,9 +936,9 @@ TEST(RechercheImage, LaTrameEtSaBoiteRetrouveesDUnEcranDessine) {
             SCOPED_TRACE(std::string(c.nom) + " at " + std::to_string(angle));
             const Trame& t = images[static_cast<std::size_t>(angle)];
             Capture e;
-            e.largeur = 640;
-            e.hauteur = 480;
-            e.pixels.assign(640 * 480, c.fond);
+            e.largeur = c.ecran_l;
+            e.hauteur = c.ecran_h;
+            e.pixels.assign(static_cast<std::size_t>(e.largeur) * e.hauteur, c.fond);
             const bool demi = c.grille == Grille::demi_blocs;
             const int n_y = demi ? 2 * c.rangees : c.rangees;
             for (int y = 0; y < c.boite.hauteur; ++y)
@@ -919,9 +949,11 @@ TEST(RechercheImage, LaTrameEtSaBoiteRetrouveesDUnEcranDessine) {
                     const int sy = (2 * gy + 1) * HAUTEUR_VGA / (2 * n_y);
                     std::uint32_t v = t[static_cast<std::size_t>(sy * LARGEUR_VGA + sx)];
                     if (c.bande_perdue && y >= 120 && y < 126) v = c.fond; // a sixel band
-                    e.pixels[static_cast<std::size_t>((c.boite.y0 + y) * 640 + c.boite.x0 + x)] = v;
+                    e.pixels[static_cast<std::size_t>((c.boite.y0 + y) * e.largeur + c.boite.x0 +
+                                                      x)] = v;
                 }
-            const test::Trouvee tr = test::trouve_image(e, {0, 0, 640, 480}, images, {c.grille, 0});
+            const test::Trouvee tr =
+                test::trouve_image(e, {0, 0, e.largeur, e.hauteur}, images, {c.grille, 0});
             if (c.bande_perdue) {
                 EXPECT_GT(tr.ecarts, 0);
                 continue;
@@ -929,10 +961,19 @@ TEST(RechercheImage, LaTrameEtSaBoiteRetrouveesDUnEcranDessine) {
             EXPECT_EQ(tr.ecarts, 0);
             // The cube's frames repeat every quarter turn.
             EXPECT_EQ(tr.angle % 90, angle % 90);
-            EXPECT_EQ(tr.boite.x0, c.boite.x0);
-            EXPECT_EQ(tr.boite.y0, c.boite.y0);
-            EXPECT_EQ(tr.boite.largeur, c.boite.largeur);
-            EXPECT_EQ(tr.boite.hauteur, c.boite.hauteur);
+            if (c.ambigu) {
+                EXPECT_LE(std::abs(tr.boite.largeur * 3 - tr.boite.hauteur * 4), 9)
+                    << tr.boite.largeur << "x" << tr.boite.hauteur;
+                EXPECT_LE(std::abs(tr.boite.x0 - c.boite.x0), 4);
+                EXPECT_LE(std::abs(tr.boite.y0 - c.boite.y0), 4);
+                EXPECT_LE(std::abs(tr.boite.largeur - c.boite.largeur), 4);
+                EXPECT_LE(std::abs(tr.boite.hauteur - c.boite.hauteur), 4);
+            } else {
+                EXPECT_EQ(tr.boite.x0, c.boite.x0);
+                EXPECT_EQ(tr.boite.y0, c.boite.y0);
+                EXPECT_EQ(tr.boite.largeur, c.boite.largeur);
+                EXPECT_EQ(tr.boite.hauteur, c.boite.hauteur);
+            }
             EXPECT_EQ(tr.cellule_l, c.cl);
             EXPECT_EQ(tr.cellule_h, c.ch);
         }

@@ -262,11 +262,19 @@ Trouvee trouve_image(const Capture& c, const Boite& zone, const std::vector<Tram
             }
     }
     if (candidats.empty()) return res;
+    // Where the picture's border has the colour around it (a black border on a
+    // terminal cleared to it), boxes a little larger or smaller match as well,
+    // thousands of them on a sparse sample: of those alike, the nearest to 4:3
+    // first, as the picture is.
+    const auto hors_43 = [](const Candidat& k) {
+        return std::abs((k.x.debut(k.x.n) - k.x.origine) * 3 -
+                        (k.y.debut(k.y.n) - k.y.origine) * 4);
+    };
+    const auto par_apercu = [&](const Candidat& a, const Candidat& b) {
+        return a.apercu != b.apercu ? a.apercu < b.apercu : hors_43(a) < hors_43(b);
+    };
     // The likeliest first, each counted only as far as the best so far: on a
     // lattice over the object, then whole for the best of those.
-    const auto par_apercu = [](const Candidat& a, const Candidat& b) {
-        return a.apercu < b.apercu;
-    };
     std::sort(candidats.begin(), candidats.end(), par_apercu);
     candidats.resize(std::min<std::size_t>(candidats.size(), 300));
     long meilleur = std::numeric_limits<long>::max();
@@ -275,24 +283,21 @@ Trouvee trouve_image(const Capture& c, const Boite& zone, const std::vector<Tram
             ecarts_boite(c, trames[static_cast<std::size_t>(k.angle)], k, r.ecart, meilleur, &e);
         meilleur = std::min(meilleur, k.apercu);
     }
-    std::stable_sort(candidats.begin(), candidats.end(), par_apercu);
+    std::sort(candidats.begin(), candidats.end(), par_apercu);
     meilleur = std::numeric_limits<long>::max();
     const Candidat* choisi = nullptr;
-    // Where the picture's border has the colour around it (a black border on a
-    // terminal cleared to it), boxes a little larger or smaller match as well:
-    // of the exact ones, the nearest to 4:3, as the picture is.
-    const auto hors_43 = [](const Candidat& k) {
-        return std::abs((k.x.debut(k.x.n) - k.x.origine) * 3 -
-                        (k.y.debut(k.y.n) - k.y.origine) * 4);
-    };
-    for (std::size_t i = 0; i < std::min<std::size_t>(candidats.size(), 10); ++i) {
+    // Every one clean on the lattice may be exact, the first of them exact is
+    // the answer; else the best of the first ten.
+    for (std::size_t i = 0; i < candidats.size(); ++i) {
         const Candidat& k = candidats[i];
+        if (i >= 10 && (k.apercu > 0 || meilleur == 0)) break;
         const long n =
             ecarts_boite(c, trames[static_cast<std::size_t>(k.angle)], k, r.ecart, meilleur);
-        if (n < meilleur || (n == 0 && hors_43(k) < hors_43(*choisi))) {
+        if (n < meilleur) {
             meilleur = n;
             choisi = &k;
         }
+        if (meilleur == 0) break;
     }
     res.angle = choisi->angle;
     res.ecarts = meilleur;
