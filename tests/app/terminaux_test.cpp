@@ -432,10 +432,11 @@ const CasTerminal cas_terminaux[] = {
      .classe = "URxvt",
      .grille = Grille::demi_blocs,
      .barre_dans_la_fenetre = true, // its inner border in its own background
-     // Not maximised: it has no synchronized output and draws what it has read
-     // when its refresh comes; at 320x83 cells on two loaded cores no whole
-     // frame was seen in 30 s in one run of twelve.
-     .redimensions = 2},
+     // Made smaller only: it has no synchronized output and draws what it has
+     // read when its refresh comes. In larger windows on two loaded cores it
+     // fell behind and showed no whole frame in 30 s: maximised (320x83 cells)
+     // in one run of twelve, at 256x62 in one of ten with four tests at once.
+     .redimensions = 1},
     {.nom = "zutty",
      .taille_x = "1920x1080",
      .argv = {"zutty"},
@@ -692,20 +693,30 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     // that `bonne` takes (as large as the window allows, after a resize).
     const test::Recherche r{cas.grille, cas.ecart};
     const auto& images = trames(cas.couleurs_256);
+    // Around the picture the border's colour, not the terminal's background:
+    // the pixels of that background there.
+    const auto fond_autour = [&](const Capture& c, const Boite& fen, const test::Trouvee& tr) {
+        if (cas.fond == 0 || cas.barre_dans_la_fenetre) return 0L;
+        return cas.grille == Grille::pixels ? fond_autour_des_pixels(c, fen, tr.boite, cas.fond)
+                                            : fond_autour_des_cellules(c, fen, tr, cas.fond);
+    };
     const auto cherche = [&](const Boite& fen, const char* quand,
                              const std::function<bool(const test::Trouvee&)>& bonne) {
         test::Trouvee meilleure;
         std::optional<Capture> vue;
         // A screenshot may catch a picture half drawn (a terminal without
-        // synchronized output, rxvt-unicode, shows one often on a loaded machine):
-        // looked at until one is whole, 30 s at most.
+        // synchronized output, rxvt-unicode, shows one often on a loaded machine),
+        // or the last layout's, whose field is not the window's yet when a sixel
+        // picture keeps its largest size: looked at until one is whole and laid
+        // out anew, 30 s at most.
         const auto debut = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < debut + 30s) {
             auto c = test::capture(display, d);
             if (!c) break;
             const test::Trouvee tr = test::trouve_image(*c, fen, images, r);
-            const bool prise = tr.angle >= 0 && tr.ecarts == 0 && bonne(tr);
-            if (prise || (tr.angle >= 0 && (meilleure.angle < 0 || tr.ecarts < meilleure.ecarts))) {
+            const bool juste = tr.angle >= 0 && tr.ecarts == 0 && bonne(tr);
+            const bool prise = juste && fond_autour(*c, fen, tr) == 0;
+            if (juste || (tr.angle >= 0 && (meilleure.angle < 0 || tr.ecarts < meilleure.ecarts))) {
                 meilleure = tr;
                 vue = std::move(c);
                 if (prise) break;
@@ -733,16 +744,10 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
                   3 * meilleure.cellule_l + 4 * unite_h + 2)
             << quand << ": " << b.largeur << "x" << b.hauteur << " in cells of "
             << meilleure.cellule_l << "x" << meilleure.cellule_h;
-        // Around the picture the border's colour, not the terminal's background.
-        if (cas.fond != 0 && !cas.barre_dans_la_fenetre) {
-            const long clairs = cas.grille == Grille::pixels
-                                    ? fond_autour_des_pixels(*vue, fen, b, cas.fond)
-                                    : fond_autour_des_cellules(*vue, fen, meilleure, cas.fond);
-            if (clairs > 0)
-                ADD_FAILURE() << quand << ": " << clairs
-                              << " pixels of the terminal's background around the picture: "
-                              << sauve(*vue, cas, quand);
-        }
+        if (const long clairs = fond_autour(*vue, fen, meilleure); clairs > 0)
+            ADD_FAILURE() << quand << ": " << clairs
+                          << " pixels of the terminal's background around the picture: "
+                          << sauve(*vue, cas, quand);
     };
     if (cas.couleurs_seules) {
         // A face of the cube at least in colours of 24 bits: thousands of pixels.
