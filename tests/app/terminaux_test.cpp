@@ -677,17 +677,23 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
         return "";
     };
     const std::string titre_avant = titre(), titre_multiplexeur_avant = titre_multiplexeur();
+    // zutty 0.14 polls its X connection and then empties Xlib's queue: keys
+    // that Xlib read into that queue while zutty drew wait there until more
+    // comes from the X server (seen on loaded cores). A Shift tap every second,
+    // which types nothing, brings them.
+    const auto lit_apres = [&](long avant, const std::function<bool()>& aussi) {
+        for (int i = 0; i < 10; ++i) {
+            if (attend([&] { return lectures(pid) > avant && aussi(); }, 1s)) return true;
+            if (!cas.wayland) (void)test::xdotool(display, "key shift");
+        }
+        return false;
+    };
     long n = lectures(pid);
     ASSERT_TRUE(test::tape(display, cas.classe, "1\n"));
-    ASSERT_TRUE(attend([&] { return lectures(pid) > n && pret(); }, 10s)) << "no statistics";
+    ASSERT_TRUE(lit_apres(n, pret)) << "no statistics";
     n = lectures(pid);
     ASSERT_TRUE(test::tape(display, cas.classe, "\n"));
-    // zutty on two loaded cores was seen to lose the key: typed again when the
-    // viewer has read nothing for 10 s (a key read late would end the animation).
-    if (!attend([&] { return lectures(pid) > n; }, 10s)) {
-        ASSERT_TRUE(test::tape(display, cas.classe, "\n"));
-        ASSERT_TRUE(attend([&] { return lectures(pid) > n; }, 10s)) << "the key never came";
-    }
+    ASSERT_TRUE(lit_apres(n, [] { return true; })) << "the key never came";
 
     // The animation: screenshots until one shows a frame whole, in the layout
     // that `bonne` takes (as large as the window allows, after a resize).
