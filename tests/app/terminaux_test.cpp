@@ -680,9 +680,10 @@ TEST_P(TerminalReel, LaTrameALAngleMontreEtLeTerminalRenduTelQuIlEtait) {
     // zutty 0.14 polls its X connection and then empties Xlib's queue: keys
     // that Xlib read into that queue while zutty drew wait there until more
     // comes from the X server (seen on loaded cores). A Shift tap every second,
-    // which types nothing, brings them.
+    // which types nothing, brings them. 30 s at most: the whole parallel suite
+    // was seen to hold foot in weston past 10 s.
     const auto lit_apres = [&](long avant, const std::function<bool()>& aussi) {
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 30; ++i) {
             if (attend([&] { return lectures(pid) > avant && aussi(); }, 1s)) return true;
             if (!cas.wayland) (void)test::xdotool(display, "key shift");
         }
