@@ -192,14 +192,25 @@ bool ecrit_ou_garde() {
     return false;
 }
 
+// The keyboard's input is this terminal.
+bool entree_est_le_terminal() {
+    struct stat a = {}, b = {};
+    return isatty(STDIN_FILENO) == 1 && fstat(STDIN_FILENO, &a) == 0 &&
+           fstat(terminal.fd, &b) == 0 && a.st_rdev == b.st_rdev;
+}
+
+// A terminal of our own whose replies are read unseen: it echoes nothing.
+bool lecture_sans_echo(int fd) {
+    termios t{};
+    return fd >= 0 && tcgetattr(fd, &t) == 0 && (t.c_lflag & (ICANON | ECHO)) == 0;
+}
+
 // The query, once, when the replies can be read unseen: on the keyboard's
 // input when it is this terminal (in the keyboard's mode), or on a terminal of
 // our own that echoes nothing. The answer to CSI c ends the wait; a terminal
 // that answers nothing is given a second.
 void demande(int fd_lecture, std::string_view requete) {
-    struct stat a = {}, b = {};
-    const bool meme = isatty(STDIN_FILENO) == 1 && fstat(STDIN_FILENO, &a) == 0 &&
-                      fstat(terminal.fd, &b) == 0 && a.st_rdev == b.st_rdev;
+    const bool meme = entree_est_le_terminal();
     if (meme) {
         if (!console_entree_brute()) {
             demandee = true;
@@ -211,9 +222,7 @@ void demande(int fd_lecture, std::string_view requete) {
         if (ioctl(STDIN_FILENO, FIONREAD, &en_attente) == 0 && en_attente > 0) return;
         reponses_attendues(STDIN_FILENO, recue);
     } else {
-        termios t{};
-        if (fd_lecture < 0 || tcgetattr(fd_lecture, &t) != 0 || (t.c_lflag & (ICANON | ECHO)) != 0)
-            return;
+        if (!lecture_sans_echo(fd_lecture)) return;
         reponses_attendues(fd_lecture, recue);
     }
     demandee = true;
@@ -277,13 +286,9 @@ bool terminal_ouvre() {
     // Asked again only where the first answer came, on the input it came on.
     redemande = Redemande{};
     if (capacites.reponse_da) {
-        struct stat a = {}, b = {};
-        const bool meme = isatty(STDIN_FILENO) == 1 && fstat(STDIN_FILENO, &a) == 0 &&
-                          fstat(terminal.fd, &b) == 0 && a.st_rdev == b.st_rdev;
-        termios t{};
-        if (meme)
+        if (entree_est_le_terminal())
             redemande.fd = STDIN_FILENO;
-        else if (lecture >= 0 && tcgetattr(lecture, &t) == 0 && (t.c_lflag & (ICANON | ECHO)) == 0)
+        else if (lecture_sans_echo(lecture))
             redemande.fd = lecture;
     }
     dit_sixel = capacites.sixel_largeur > 0;

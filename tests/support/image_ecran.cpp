@@ -290,7 +290,7 @@ Trouvee trouve_image(const Capture& c, const Boite& zone, const std::vector<Tram
     // the answer; else the best of the first ten.
     for (std::size_t i = 0; i < candidats.size(); ++i) {
         const Candidat& k = candidats[i];
-        if (i >= 10 && (k.apercu > 0 || meilleur == 0)) break;
+        if (i >= 10 && k.apercu > 0) break;
         const long n =
             ecarts_boite(c, trames[static_cast<std::size_t>(k.angle)], k, r.ecart, meilleur);
         if (n < meilleur) {
